@@ -1,0 +1,1 @@
+#include "core/mem/rollback_stack.h"

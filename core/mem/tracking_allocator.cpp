@@ -1,0 +1,1 @@
+#include "core/mem/tracking_allocator.h"
