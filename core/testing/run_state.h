@@ -1,0 +1,100 @@
+#pragma once
+// The state of one call of the runner and the steps of its main loop. Kept
+// apart from runner.h so that the steps can be exercised one by one.
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/mem/rollback_stack.h"
+#include "core/mem/tracking_allocator.h"
+#include "core/runtime/slice.h"
+#include "core/runtime/time.h"
+#include "core/runtime/writer.h"
+#include "core/testing/events.h"
+#include "core/testing/logger_procs.h"
+#include "core/testing/report.h"
+#include "core/testing/summary.h"
+#include "core/testing/test_context.h"
+#include "core/thread/pool.h"
+
+namespace testing {
+
+/// One pending fail time-out.
+struct Fail_Timeout {
+    int64_t failing_test_index;  // the `current_test_index` of the slot that asked
+    runtime::Time fail_at;
+    runtime::Source_Code_Location request_location;  // location of the time-out's log line
+    int64_t slot_index;  // the slot that asked: its context gets the clean-up after the stop
+};
+
+/// Everything one call of the runner owns. Made from the caller's allocator;
+/// trivially destructible, released field by field.
+struct Run_State {
+    runtime::Allocator allocator;  // the caller's
+    runtime::Writer out;           // the live report
+    runtime::Writer err;           // log lines and the summary
+
+    runtime::Slice<Test_Entry> tests;  // sorted
+    int64_t test_count;
+    int64_t worker_count;
+
+    thread::Pool worker_pool;
+    mem::Rollback_Stack pool_memory;
+    runtime::Slice<Slot_Channel> slot_channels;
+    runtime::Byte_Buffer output_buffer;
+    runtime::Writer output;  // appends to `output_buffer`
+    Run_Report report;
+    std::string_view redraw_prefix;  // a format string taking (finished, total)
+    std::string_view thread_status;
+    runtime::Slice<Task_Slot> task_slots;
+    runtime::Slice<mem::Rollback_Stack> slot_stacks;
+    runtime::Slice<mem::Tracking_Allocator> slot_trackers;
+    /// Per slot: a stopped task's clean-up is owed when the task is collected,
+    /// because its worker had not yet stopped when the time-out fired.
+    runtime::Slice<bool> cleanup_owed;
+    runtime::Dynamic_Array<Fail_Timeout> pending_timeouts;
+    Failure_Reasons failure_reasons;
+    runtime::Dynamic_Array<Queued_Log_Message> log_queue;
+    runtime::Dynamic_Array<int64_t> failed_indices;
+
+    uint64_t run_seed;
+    int64_t next_test_index;
+    int64_t finished_count;
+    int64_t passed_count;
+    int64_t failed_count;
+    runtime::Time run_start_time;
+
+    Run_State* next_abandoned;  // see `release_run`
+};
+
+/// Hands `slot` the next test of the table and queues its task with `task_allocator`.
+void queue_next_test(Run_State& run, Task_Slot& slot, runtime::Allocator task_allocator);
+
+/// Main loop step a: collects finished tasks (memory report, release of the
+/// slot's memory, the slot's next test).
+void collect_finished_tasks(Run_State& run);
+
+/// Main loop step b: drains every slot's channel.
+void drain_channels(Run_State& run);
+
+/// Handles one event received on slot `slot_index`'s channel. State changes of
+/// a test that has already ended are ignored, so each test is counted once.
+void handle_event(Run_State& run, int64_t slot_index, const Channel_Event& event);
+
+/// Main loop step c: stops the tests whose fail time-out has passed.
+void enforce_fail_timeouts(Run_State& run);
+
+/// Marks a stopped test Failed with the time-out reason and queues its log line.
+void mark_timed_out(Run_State& run, const Fail_Timeout& timeout, runtime::Time now);
+
+/// Writes the queued log lines, sorted by time, to `run.err` in one write and frees them.
+void write_log_queue(Run_State& run);
+
+/// Main loop step e: moves back over the last frame, writes the queued log lines
+/// and draws the new frame.
+void redraw(Run_State& run);
+
+/// Stores `reason` for a test, freeing the one it replaces.
+void set_failure_reason(Run_State& run, int64_t test_index, std::string_view reason);
+
+}  // namespace testing

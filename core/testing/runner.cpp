@@ -1,0 +1,302 @@
+// The runner: set-up, the main loop, the interrupt, the end of the run and
+// the release of everything the set-up made.
+
+#include "core/testing/runner.h"
+
+#include <fmt/format.h>
+#include <signal.h>
+#include <sys/sysinfo.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/logging/log.h"
+#include "core/runtime/context.h"
+#include "core/runtime/format.h"
+#include "core/testing/run_state.h"
+
+namespace testing {
+
+using runtime::Allocator_Error;
+
+std::atomic<int32_t> abort_flag{0};
+
+namespace {
+
+void interrupt_handler(int) { abort_flag.fetch_add(1); }
+
+/// Block size of the pool's own records.
+constexpr int64_t POOL_MEMORY_BLOCK = 16 * 1024;
+/// Block size of each slot's memory; the first block is kept between tests.
+constexpr int64_t SLOT_MEMORY_BLOCK = 4 * 1024 * 1024;
+constexpr int64_t OUTPUT_BUFFER_CAPACITY = 32 * 1024;
+constexpr int64_t LOG_QUEUE_CAPACITY = 64;
+constexpr int64_t FAILED_INDICES_CAPACITY = 64;
+
+/// Runs whose workers could not all be stopped. Their records stay allocated
+/// (a still-running worker may touch them) and reachable from here.
+Run_State* abandoned_runs = nullptr;
+
+std::string_view clone_formatted(const fmt::memory_buffer& text, runtime::Allocator a) {
+    auto owned = runtime::clone_string(std::string_view(text.data(), text.size()), a);
+    return owned.error == Allocator_Error::None ? owned.value : std::string_view{};
+}
+
+void set_up(Run_State& run) {
+    const runtime::Allocator a = run.allocator;
+    run.test_count = run.tests.len;
+    const int64_t processors = get_nprocs();
+    run.worker_count = processors < run.test_count ? processors : run.test_count;
+    if (run.worker_count < 1) run.worker_count = 1;
+
+    Allocator_Error err = mem::rollback_stack_init(run.pool_memory, POOL_MEMORY_BLOCK, a);
+    runtime::ensuref(err == Allocator_Error::None, "Error allocating memory for thread pool: {}", err);
+    thread::pool_init(run.worker_pool, mem::rollback_stack_allocator(run.pool_memory), run.worker_count);
+
+    auto channels = runtime::make_slice<Slot_Channel>(run.worker_count, a);
+    runtime::ensuref(channels.error == Allocator_Error::None, "Error allocating memory for update channels: {}",
+                     channels.error);
+    run.slot_channels = channels.value;
+    for (int64_t i = 0; i < run.worker_count; i++) {
+        auto made = thread::channel_make<Channel_Event>(a, EVENT_CHANNEL_CAPACITY);
+        runtime::ensuref(made.error == Allocator_Error::None, "Error allocating memory for update channel #{}: {}", i,
+                         made.error);
+        run.slot_channels[i].event_channel = made.value;
+    }
+
+    runtime::byte_buffer_init(run.output_buffer, OUTPUT_BUFFER_CAPACITY, a);
+    run.output = runtime::byte_buffer_writer(run.output_buffer);
+
+    auto report = make_report(run.tests, a);
+    runtime::ensuref(report.error == Allocator_Error::None, "Error allocating memory for test report: {}", report.error);
+    run.report = report.value;
+
+    // Moves up over the last frame (its rows and the status line), erases to
+    // the end of the screen and sets the window title; formatted again with
+    // (finished, total) for every frame.
+    fmt::memory_buffer text;
+    fmt::format_to(std::back_inserter(text), "\x1b[{}F\x1b[J{}", run.report.rows.len + 1,
+                   "\x1b]2;Vesk test runner ({}/{})\x1b\\");
+    run.redraw_prefix = clone_formatted(text, a);
+    runtime::ensure(!run.redraw_prefix.empty(), "Error allocating ANSI redraw string.");
+
+    text.clear();
+    fmt::memory_buffer count;
+    fmt::format_to(std::back_inserter(count), "{} thread{}", run.worker_count, run.worker_count == 1 ? "" : "s");
+    fmt::format_to(std::back_inserter(text), "{:<{}}", std::string_view(count.data(), count.size()),
+                   run.report.package_column_width + 26);
+    run.thread_status = clone_formatted(text, a);
+    runtime::ensure(!run.thread_status.empty(), "Error allocating thread count status string.");
+
+    auto slots = runtime::make_slice<Task_Slot>(run.worker_count, a);
+    runtime::ensuref(slots.error == Allocator_Error::None, "Error allocating memory for task data slots: {}", slots.error);
+    run.task_slots = slots.value;
+    auto stacks = runtime::make_slice<mem::Rollback_Stack>(run.worker_count, a);
+    runtime::ensuref(stacks.error == Allocator_Error::None, "Error allocating memory for task allocators: {}",
+                     stacks.error);
+    run.slot_stacks = stacks.value;
+    auto trackers = runtime::make_slice<mem::Tracking_Allocator>(run.worker_count, a);
+    runtime::ensuref(trackers.error == Allocator_Error::None, "Error allocating memory for memory trackers: {}",
+                     trackers.error);
+    run.slot_trackers = trackers.value;
+    auto owed = runtime::make_slice<bool>(run.worker_count, a);
+    runtime::ensuref(owed.error == Allocator_Error::None, "Error allocating memory for task data slots: {}", owed.error);
+    run.cleanup_owed = owed.value;
+    for (int64_t i = 0; i < run.worker_count; i++) {
+        err = mem::rollback_stack_init(run.slot_stacks[i], SLOT_MEMORY_BLOCK, a);
+        runtime::ensuref(err == Allocator_Error::None, "Error allocating memory for task allocator #{}: {}", i, err);
+        mem::tracking_allocator_init(run.slot_trackers[i], mem::rollback_stack_allocator(run.slot_stacks[i]), a);
+    }
+
+    auto timeouts = runtime::make_dynamic_array<Fail_Timeout>(run.worker_count, a);
+    runtime::ensuref(timeouts.error == Allocator_Error::None, "Error allocating memory for task timeouts: {}",
+                     timeouts.error);
+    run.pending_timeouts = timeouts.value;
+    auto reasons = runtime::make_slice<std::string_view>(run.test_count, a);
+    runtime::ensuref(reasons.error == Allocator_Error::None, "Error allocating memory for failed test reasons: {}",
+                     reasons.error);
+    run.failure_reasons = reasons.value;
+    auto queue = runtime::make_dynamic_array<Queued_Log_Message>(LOG_QUEUE_CAPACITY, a);
+    runtime::ensuref(queue.error == Allocator_Error::None, "Error allocating memory for log message queue: {}",
+                     queue.error);
+    run.log_queue = queue.value;
+    auto indices = runtime::make_dynamic_array<int64_t>(FAILED_INDICES_CAPACITY, a);
+    runtime::ensuref(indices.error == Allocator_Error::None, "Error allocating memory for sorted failed test reasons: {}",
+                     indices.error);
+    run.failed_indices = indices.value;
+
+    run.run_seed = runtime::read_cycle_counter();
+}
+
+/// Queues the first tests, shows the first frame and the notices, starts the workers.
+void start(Run_State& run) {
+    for (int64_t i = 0; i < run.worker_count && run.next_test_index < run.test_count; i++) {
+        Task_Slot& slot = run.task_slots[i];
+        slot.slot_index = i;
+        slot.test_context.event_sender = run.slot_channels[i].event_channel;
+        slot.test_context.message_allocator = run.allocator;
+        queue_next_test(run, slot, mem::tracking_allocator(run.slot_trackers[i]));
+    }
+
+    setup_signal_handler();
+
+    runtime::write_string(run.out, "\x1b[?25l");
+    redraw_report(run.out, run.report);
+    draw_status_bar(run.out, run.thread_status, run.finished_count, run.test_count);
+
+    logging::infof("The random seed sent to every test is: {}", run.run_seed);
+    logging::infof("Memory tracking is enabled. Tests will log their memory usage if there's an issue.");
+    logging::infof("< Final Mem/ Total Mem> <  Peak Mem> (#Free/Alloc) :: [package.test_name]");
+
+    run.run_start_time = runtime::now();
+    thread::pool_start(run.worker_pool);
+}
+
+void main_loop(Run_State& run) {
+    while (thread::pool_num_outstanding(run.worker_pool) != 0 || thread::pool_num_done(run.worker_pool) != 0) {
+        collect_finished_tasks(run);
+        drain_channels(run);
+        enforce_fail_timeouts(run);
+        if (should_abort()) {
+            // Lines already queued (failure messages among them) still reach the
+            // user, ahead of the notice.
+            write_log_queue(run);
+            runtime::write_string(run.err, "\nCaught interrupt signal. Stopping all tests.\n");
+            thread::pool_shutdown(run.worker_pool, 1);
+            return;
+        }
+        if (run.log_queue.len > 0 || needs_to_redraw(run.report)) redraw(run);
+    }
+}
+
+/// Frees what an event still in a channel owns (only once no worker sends).
+void discard_event(Run_State& run, const Channel_Event& event) {
+    if (event.tag != Event_Tag::Log_Message) return;
+    runtime::delete_string(event.log_message.text, run.allocator);
+    runtime::delete_string(event.log_message.formatted_text, run.allocator);
+}
+
+/// Releases everything in the reverse order of the set-up. When some worker
+/// could not be stopped, what it may still touch (its slot, channel, memory and
+/// the pool) is left allocated.
+void release_run(Run_State& run, bool workers_stopped) {
+    const runtime::Allocator a = run.allocator;
+    runtime::destroy(run.failed_indices);
+    for (const Queued_Log_Message& m : run.log_queue) runtime::delete_string(m.log_line, m.line_allocator);
+    runtime::destroy(run.log_queue);
+    for (std::string_view reason : run.failure_reasons) {
+        if (reason.data() != nullptr) safe_delete_string(reason, a);
+    }
+    runtime::delete_slice(run.failure_reasons, a);
+    runtime::destroy(run.pending_timeouts);
+
+    if (workers_stopped) {
+        for (int64_t i = 0; i < run.worker_count; i++) {
+            mem::tracking_allocator_destroy(run.slot_trackers[i]);
+            mem::rollback_stack_destroy(run.slot_stacks[i]);
+        }
+        runtime::delete_slice(run.cleanup_owed, a);
+        runtime::delete_slice(run.slot_trackers, a);
+        runtime::delete_slice(run.slot_stacks, a);
+        runtime::delete_slice(run.task_slots, a);
+    }
+    runtime::delete_string(run.thread_status, a);
+    runtime::delete_string(run.redraw_prefix, a);
+    destroy_report(&run.report);
+    runtime::byte_buffer_destroy(run.output_buffer);
+
+    if (!workers_stopped) {
+        run.next_abandoned = abandoned_runs;
+        abandoned_runs = &run;
+        return;
+    }
+    for (Slot_Channel& sc : run.slot_channels) {
+        Channel_Event event;
+        while (thread::channel_try_recv(sc.event_channel, &event)) discard_event(run, event);
+        thread::channel_destroy(sc.event_channel);
+    }
+    runtime::delete_slice(run.slot_channels, a);
+    thread::pool_destroy(run.worker_pool);
+    mem::rollback_stack_destroy(run.pool_memory);
+    runtime::mem_free(a, &run);
+}
+
+/// Joins the workers, writes the summary, shows the cursor and releases the run.
+bool finish(Run_State& run) {
+    const bool workers_stopped = thread::pool_join(run.worker_pool);
+    const runtime::Duration elapsed = runtime::since(run.run_start_time);
+
+    Summary_Input in{};
+    in.counts = {run.test_count, run.finished_count, run.passed_count, run.failed_count};
+    in.elapsed = elapsed;
+    in.sorted_tests = run.tests;
+    in.failure_reasons = run.failure_reasons;
+    in.package_column_width = run.report.package_column_width;
+    in.test_column_width = run.report.test_column_width;
+    compose_summary(run.output, in, run.failed_indices);
+
+    runtime::write_string(run.out, "\x1b[?25h");
+    runtime::byte_buffer_write(run.output_buffer, "\n");
+    runtime::write_string(run.err, runtime::byte_buffer_string(run.output_buffer));
+    runtime::byte_buffer_reset(run.output_buffer);
+
+    const bool result = run.passed_count == run.test_count;
+    release_run(run, workers_stopped);
+    return result;
+}
+
+}  // namespace
+
+void setup_signal_handler() { signal(SIGINT, interrupt_handler); }
+
+bool should_abort() { return abort_flag.load(std::memory_order_relaxed) > 0; }
+
+bool test_entry_less(const Test_Entry& a, const Test_Entry& b) {
+    // std::string_view compares with char_traits<char>, whose order is that of unsigned bytes.
+    if (a.package_name != b.package_name) return a.package_name < b.package_name;
+    return a.test_name < b.test_name;
+}
+
+bool queued_message_less(const Queued_Log_Message& a, const Queued_Log_Message& b) {
+    return runtime::diff(a.logged_at, b.logged_at).nanoseconds > 0;
+}
+
+void safe_delete_string(std::string_view reason, runtime::Allocator allocator) {
+    if (reason.data() == REASON_UNKNOWN.data() || reason.data() == REASON_TIMED_OUT.data()) return;
+    runtime::delete_string(reason, allocator);
+}
+
+bool runner(runtime::Slice<Test_Entry> table) {
+    const runtime::Writer out = runtime::stdout_writer();
+    const runtime::Writer err = runtime::stderr_writer();
+    if (table.len == 0) {
+        runtime::write_string(out, "No tests to run.\n");
+        return true;
+    }
+    for (const Test_Entry& e : table) {
+        runtime::ensuref(e.test_proc != nullptr, "Test {}.{} has <nil> procedure.", e.package_name, e.test_name);
+    }
+    std::sort(table.begin(), table.end(), test_entry_less);
+
+    const runtime::Allocator a = runtime::context().allocator;
+    runtime::Allocator_Result record = runtime::mem_alloc(a, sizeof(Run_State), alignof(Run_State));
+    runtime::ensuref(record.error == Allocator_Error::None, "Error allocating memory for thread pool: {}", record.error);
+    Run_State& run = *new (record.memory) Run_State{};
+    run.allocator = a;
+    run.out = out;
+    run.err = err;
+    run.tests = table;
+    set_up(run);
+
+    // From here on, log calls on this thread queue their lines for the next frame.
+    runtime::Context c = runtime::context();
+    c.logger = {runner_logger_proc, &run.log_queue, runtime::Logger_Level::Info, RUNNER_LOGGER_OPTIONS};
+    runtime::Context_Guard guard(c);
+
+    start(run);
+    main_loop(run);
+    return finish(run);
+}
+
+}  // namespace testing
