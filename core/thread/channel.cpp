@@ -55,19 +55,25 @@ static bool try_put(Channel_Header* h, const void* value) {
     return true;
 }
 
+// One attempt: puts the value in, or waits one slice for room. Kept out of
+// line so that the frame in which a cancellation unwinds (channel_send_raw)
+// holds no locals of its own: AddressSanitizer leaves the guards of unwound
+// frames poisoned, which its own no-return hook then trips over.
+[[gnu::noinline]] static bool send_or_wait_a_slice(Channel_Header* h, const void* value) {
+    No_Cancel_Lock lock(h->mutex);
+    if (try_put(h, value)) return true;
+    const timespec deadline = monotonic_deadline(SEND_WAIT_SLICE);
+    // Cancellation is disabled here, so this wait never unwinds with the lock held.
+    pthread_cond_timedwait(&h->not_full, &h->mutex, &deadline);
+    return try_put(h, value);
+}
+
 bool channel_send_raw(Channel_Header* h, const void* value) {
-    for (;;) {
-        {
-            No_Cancel_Lock lock(h->mutex);
-            if (try_put(h, value)) return true;
-            const timespec deadline = monotonic_deadline(SEND_WAIT_SLICE);
-            // Cancellation is disabled here, so this wait never unwinds with the lock held.
-            pthread_cond_timedwait(&h->not_full, &h->mutex, &deadline);
-            if (try_put(h, value)) return true;
-        }
+    while (!send_or_wait_a_slice(h, value)) {
         // The lock is released and the caller's cancellation state is back.
         pthread_testcancel();
     }
+    return true;
 }
 
 bool channel_try_recv_raw(Channel_Header* h, void* out) {
