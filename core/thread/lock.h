@@ -33,21 +33,6 @@ private:
     int old_state_ = PTHREAD_CANCEL_ENABLE;
 };
 
-/// Disables cancellation for the guard's lifetime (for regions without a lock).
-class No_Cancel_Scope {
-public:
-    No_Cancel_Scope() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old_state_); }
-    ~No_Cancel_Scope() {
-        int ignored = 0;
-        pthread_setcancelstate(old_state_, &ignored);
-    }
-    No_Cancel_Scope(const No_Cancel_Scope&) = delete;
-    No_Cancel_Scope& operator=(const No_Cancel_Scope&) = delete;
-
-private:
-    int old_state_ = PTHREAD_CANCEL_ENABLE;
-};
-
 /// Initialises a condition variable that measures its timed waits on the monotonic clock.
 void monotonic_cond_init(pthread_cond_t& cond);
 

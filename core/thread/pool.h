@@ -13,9 +13,10 @@
 //     every such region first disables cancellation (pthread_setcancelstate is
 //     not itself a cancellation point), so a cancelled thread never leaves a
 //     lock held that the main thread needs.
-//  3. No cancellation point inside a destructor: destructors that may run
-//     during the forced unwind of a cancelled worker (the pool's finish guard,
-//     Context_Guard) disable cancellation before doing anything else.
+//  3. No cancellation point inside a destructor: the pool's finish guard
+//     disables cancellation before anything else; the lock guards only unlock
+//     and restore the cancellation state (neither call is a cancellation
+//     point); Context_Guard only copies a record back.
 //  4. The forced unwind of a cancelled worker runs the task's RAII destructors
 //     and then the pool's finish guard, which moves the task to the done list
 //     (done raised before outstanding lowered). Only after that may the task's
@@ -32,6 +33,10 @@
 //     stopped: the stop and join calls wait for it only for a bounded grace
 //     period and then report it as still running; the caller must then leave
 //     alone everything the task may touch.
+//  8. Waits on a condition variable happen with cancellation disabled. Where
+//     a wait must be cancellable (a full channel's sender), it waits in short
+//     timed slices and calls pthread_testcancel() between them, with the lock
+//     released and the caller's own cancellation state restored.
 
 #include <pthread.h>
 
