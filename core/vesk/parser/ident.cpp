@@ -5,6 +5,7 @@
 #include "core/vesk/ast/clone.h"
 #include "core/vesk/parser/diagnostics.h"
 #include "core/vesk/parser/expect.h"
+#include "core/vesk/parser/parser_memory.h"
 #include "core/vesk/parser/token_stream.h"
 
 namespace vesk_parser {
@@ -56,9 +57,9 @@ runtime::Slice<vesk_ast::Expr*> parse_ident_list(Parse_State& p, bool allow_poly
             }
             auto* poly = vesk_ast::new_from_positions<vesk_ast::Poly_Type>(dollar.pos, ident->node.expr_base.end);
             poly->type = ident;
-            runtime::append(list, vesk_ast::expr_of(poly));
+            must_allocate(runtime::append(list, vesk_ast::expr_of(poly)), "parse_ident_list: out of memory");
         } else {
-            runtime::append(list, vesk_ast::expr_of(parse_ident(p)));
+            must_allocate(runtime::append(list, vesk_ast::expr_of(parse_ident(p))), "parse_ident_list: out of memory");
         }
         if (p.current_token.kind != Token_Kind::Comma) break;
         advance_token(p);

@@ -6,6 +6,7 @@
 #include "core/vesk/parser/diagnostics.h"
 #include "core/vesk/parser/expect.h"
 #include "core/vesk/parser/parser.h"
+#include "core/vesk/parser/parser_memory.h"
 #include "core/vesk/parser/recovery.h"
 #include "core/vesk/parser/stmt.h"
 #include "core/vesk/parser/token_stream.h"
@@ -27,7 +28,7 @@ bool is_package_name_reserved(std::string_view name) { return name == "builtin" 
 
 void keep_top_level_stmt(Parse_State& p, vesk_ast::File* file, vesk_ast::Stmt* stmt) {
     if (stmt == nullptr || vesk_ast::as<vesk_ast::Empty_Stmt>(stmt) != nullptr) return;
-    runtime::append(file->decls, stmt);
+    must_allocate(runtime::append(file->decls, stmt), "parse_file: out of memory for the declarations");
     const auto* expr_stmt = vesk_ast::as<vesk_ast::Expr_Stmt>(stmt);
     if (expr_stmt != nullptr && vesk_ast::as<vesk_ast::Proc_Lit>(expr_stmt->expr) != nullptr) {
         error(p, stmt->stmt_base.pos, "procedure literal evaluated but not used");

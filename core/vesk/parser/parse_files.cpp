@@ -7,7 +7,7 @@
 #include "core/vesk/ast/clone.h"
 #include "core/vesk/parser/diagnostics.h"
 #include "core/vesk/parser/parser.h"
-#include "core/vesk/parser/scratch.h"
+#include "core/vesk/parser/parser_memory.h"
 #include "core/vesk/parser/source_dir.h"
 
 namespace vesk_parser {
@@ -50,7 +50,7 @@ Package_Result collect_package(std::string_view path) {
         file->pkg = pkg;
         file->src = text.text;
         file->fullpath = file_path.path;
-        vesk_ast::insert_file(pkg->files, file->fullpath, file);
+        if (vesk_ast::insert_file(pkg->files, file->fullpath, file) != runtime::Allocator_Error::None) return {pkg, false};
     }
     return {pkg, true};
 }

@@ -24,8 +24,11 @@ bool to_c_path(std::string_view path, char (&out)[PATH_MAX]) {
     return true;
 }
 
-std::string_view copy_string(std::string_view s, runtime::Allocator a) {
-    return runtime::clone_string(s, a).value;
+// A copy of `s` from `a`; false when `a` could not supply it.
+bool copy_string(std::string_view s, runtime::Allocator a, std::string_view* out) {
+    const runtime::With_Error<std::string_view> made = runtime::clone_string(s, a);
+    *out = made.value;
+    return made.error == runtime::Allocator_Error::None;
 }
 
 }  // namespace
@@ -35,7 +38,9 @@ Path_Result absolute_path(std::string_view path, runtime::Allocator a) {
     if (!to_c_path(path.empty() ? std::string_view(".") : path, c_path)) return {};
     char resolved[PATH_MAX];
     if (realpath(c_path, resolved) == nullptr) return {};
-    return {copy_string(resolved, a), true};
+    Path_Result result;
+    result.ok = copy_string(resolved, a, &result.path);
+    return result;
 }
 
 Source_Listing list_source_files(std::string_view dir, runtime::Allocator a) {
@@ -51,29 +56,37 @@ Source_Listing list_source_files(std::string_view dir, runtime::Allocator a) {
 
     runtime::Dynamic_Array<std::string_view> names;
     names.allocator = a;
-    bool read_failed = false;
+    bool failed = false;
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(d);
         if (entry == nullptr) {
-            read_failed = errno != 0;
+            failed = errno != 0;
             break;
         }
         const std::string_view name = entry->d_name;
         if (name == "." || name == ".." || !name.ends_with(".vesk")) continue;
-        runtime::append(names, copy_string(name, a));
+        std::string_view copy;
+        if (!copy_string(name, a, &copy) || runtime::append(names, copy) != runtime::Allocator_Error::None) {
+            failed = true;
+            break;
+        }
     }
     closedir(d);
-    if (read_failed) return listing;
+    if (failed) return listing;
 
     // string_view compares bytes as unsigned: ascending byte order.
     std::sort(names.begin(), names.end());
 
     const std::string_view separator = dir.ends_with('/') ? "" : "/";
-    listing.paths = runtime::make_slice<std::string_view>(names.len, a).value;
+    const runtime::With_Error<runtime::Slice<std::string_view>> paths = runtime::make_slice<std::string_view>(names.len, a);
+    if (paths.error != runtime::Allocator_Error::None) return listing;
+    listing.paths = paths.value;
     for (int64_t i = 0; i < names.len; i += 1) {
         const size_t size = dir.size() + separator.size() + names[i].size();
-        auto* text = static_cast<char*>(runtime::mem_alloc_non_zeroed(a, static_cast<int64_t>(size + 1), 1).memory);
+        const runtime::Allocator_Result made = runtime::mem_alloc_non_zeroed(a, static_cast<int64_t>(size + 1), 1);
+        if (made.error != runtime::Allocator_Error::None) return Source_Listing{};
+        auto* text = static_cast<char*>(made.memory);
         std::memcpy(text, dir.data(), dir.size());
         std::memcpy(text + dir.size(), separator.data(), separator.size());
         std::memcpy(text + dir.size() + separator.size(), names[i].data(), names[i].size());

@@ -7,7 +7,7 @@
 #include "core/runtime/context.h"
 #include "core/runtime/slice.h"
 #include "core/runtime/temp_arena.h"
-#include "core/vesk/parser/scratch.h"
+#include "core/vesk/parser/parser_memory.h"
 #include "core/vesk/ast/ast.h"
 #include "core/vesk/ast/clone.h"
 #include "core/vesk/parser/state_guards.h"
@@ -89,17 +89,21 @@ Consumed_Comment_Group consume_comment_group(Parse_State& p, int64_t n) {
     list.allocator = runtime::temp_allocator();
     while (p.current_token.kind == Token_Kind::Comment && p.current_token.pos.line <= result.end_line + n) {
         Consumed_Comment c = consume_comment(p);
-        runtime::append(list, c.comment);
+        must_allocate(runtime::append(list, c.comment), "comment group: out of scratch memory");
         result.end_line = c.end_line;
     }
     if (list.empty()) return result;
 
-    runtime::Slice<Token> tokens = runtime::make_slice<Token>(list.len, runtime::context().allocator).value;
+    const runtime::With_Error<runtime::Slice<Token>> made = runtime::make_slice<Token>(list.len, runtime::context().allocator);
+    must_allocate(made.error, "comment group: out of memory");
+    const runtime::Slice<Token> tokens = made.value;
     std::memcpy(static_cast<void*>(tokens.data), list.data, static_cast<size_t>(list.len) * sizeof(Token));
 
     auto* group = vesk_ast::new_from_positions<vesk_ast::Comment_Group>(tokens[0].pos, end_pos(tokens[tokens.len - 1]));
     group->list = tokens;
-    if (p.current_file != nullptr) runtime::append(p.current_file->comments, group);
+    if (p.current_file != nullptr) {
+        must_allocate(runtime::append(p.current_file->comments, group), "comment group: out of memory");
+    }
     result.group = group;
     return result;
 }

@@ -1,10 +1,13 @@
 #pragma once
-// Scratch memory for the parser's short-lived lists: the calling thread's
-// temporary arena, rolled back when the scope ends. When the context allocator
-// is that same arena, rolling back would also drop what the parse keeps, so
-// the scope then leaves the arena as it is.
+// Memory rules of the parser. Scratch memory for short-lived lists is the
+// calling thread's temporary arena, rolled back when the scope ends; when the
+// context allocator is that same arena, rolling back would also drop what the
+// parse keeps, so the scope then leaves the arena as it is. Tree storage that
+// cannot be had stops the process, as a node that cannot be had does: no
+// caller has a path for a missing list.
 
 #include <optional>
+#include <string_view>
 
 #include "core/runtime/context.h"
 #include "core/runtime/temp_arena.h"
@@ -30,5 +33,10 @@ public:
 private:
     std::optional<runtime::Temp_Scope> scope_;
 };
+
+/// Stops the process unless the allocation behind `error` succeeded.
+inline void must_allocate(runtime::Allocator_Error error, std::string_view what) {
+    runtime::ensure(error == runtime::Allocator_Error::None, what);
+}
 
 }  // namespace vesk_parser
