@@ -1,6 +1,7 @@
 #pragma once
 // Wall-clock time as signed 64-bit nanoseconds, and its UTC calendar form.
 
+#include <compare>
 #include <cstdint>
 
 namespace runtime {
