@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vesk_tokenizer {
 namespace {
 
@@ -20,12 +24,17 @@ constexpr Letter_Range unicode_letters[] = {
 };
 
 enum Char_Class : uint8_t {
-    Letter = 1,      // may start an identifier
-    Digit = 2,       // may continue one
+    Letter = 1,         // may start an identifier
+    Digit = 2,          // may continue one
+    Blank = 4,          // ' ', '\t', '\r'
+    Line_Text = 8,      // plain ASCII inside a line comment (no NUL, no line end)
+    Block_Text = 16,    // plain ASCII inside a block comment (also no '*' or '/')
+    Ascii_Ident = 32,   // ASCII letters, digits and '_'
+    Line_End = 64,      // '\n'
 };
 
-// Identifier classes of every byte value below 0x100, read as a code point
-// (Latin-1 for 0x80 and up).
+// Classes of every value below 0x100: Letter and Digit read it as a code point
+// (Latin-1 for 0x80 and up); the others are byte classes of plain ASCII.
 constexpr std::array<uint8_t, 256> make_char_classes() {
     std::array<uint8_t, 256> t{};
     for (int c = 'a'; c <= 'z'; c++) t[static_cast<size_t>(c)] = Letter;
@@ -36,9 +45,60 @@ constexpr std::array<uint8_t, 256> make_char_classes() {
     for (int c = 0xC0; c <= 0xFF; c++) {
         if (c != 0xD7 && c != 0xF7) t[static_cast<size_t>(c)] = Letter;
     }
+    for (int c = 0; c < 0x80; c++) {
+        if (t[static_cast<size_t>(c)] != 0) t[static_cast<size_t>(c)] |= Ascii_Ident;
+    }
+    t[' '] |= Blank;
+    t['\t'] |= Blank;
+    t['\r'] |= Blank;
+    t['\n'] |= Line_End;
+    for (int c = 1; c < 0x80; c++) {
+        if (c == '\n') continue;
+        t[static_cast<size_t>(c)] |= Line_Text;
+        if (c != '*' && c != '/') t[static_cast<size_t>(c)] |= Block_Text;
+    }
     return t;
 }
 constexpr std::array<uint8_t, 256> char_classes = make_char_classes();
+
+// Moves over the run of bytes of class `cls` that follows the current
+// character in one step, leaving the last byte of the run current (the
+// caller's loop then advances past it as usual). Only for ASCII classes
+// without NUL and line ends, which need no decoding, report nothing and keep
+// the line bookkeeping; the current character must not be a line end.
+inline void skip_run(Scan_State& s, uint8_t cls) {
+    const auto* src = reinterpret_cast<const uint8_t*>(s.source.data());
+    const auto len = static_cast<int64_t>(s.source.size());
+    int64_t p = s.next_offset;
+    while (p < len && (char_classes[src[p]] & cls) != 0) p++;
+    if (p > s.next_offset) {
+        s.rune_offset = p - 1;
+        s.current_rune = src[p - 1];
+        s.next_offset = p;
+    }
+}
+
+// Offset of the first byte at or after `p` that is not an ASCII letter, digit
+// or '_' (or `len`). Sixteen bytes at a time where that stays inside the text.
+inline int64_t end_of_ascii_ident_run(const uint8_t* src, int64_t p, int64_t len) {
+#if defined(__SSE2__)
+    while (p + 16 <= len) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + p));
+        const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));  // 'A'-'Z' to 'a'-'z'
+        // Signed compares: bytes from 0x80 on are negative and match nothing.
+        const __m128i alpha = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                            _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                            _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+        const __m128i under = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+        const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(alpha, digit), under)));
+        if (mask != 0xFFFF) return p + __builtin_ctz(~mask);
+        p += 16;
+    }
+#endif
+    while (p < len && (char_classes[src[p]] & Ascii_Ident) != 0) p++;
+    return p;
+}
 
 bool is_unicode_letter(int32_t r) {
     // First range whose upper end is at or above r.
@@ -56,7 +116,7 @@ bool is_unicode_letter(int32_t r) {
 }
 
 inline bool is_ident_rune(int32_t r) {
-    if (r >= 0 && r < 0x100) return char_classes[static_cast<size_t>(r)] != 0;
+    if (r >= 0 && r < 0x100) return (char_classes[static_cast<size_t>(r)] & (Letter | Digit)) != 0;
     return is_letter(r);
 }
 
@@ -102,12 +162,15 @@ static_assert(keyword_table.max_probes == 1, "keyword hash has collisions");
 // The kind of an identifier text longer than one byte: a keyword, a custom
 // keyword, or `Ident`.
 Token_Kind keyword_kind(std::string_view text) {
-    if (text.size() <= 11) {  // no keyword is longer than "fallthrough"/"or_continue"
-        size_t h = keyword_hash(text);
-        while (keyword_table.kind[h] != 0) {
-            const int32_t k = keyword_table.kind[h];
-            if (tokens[k] == text) return static_cast<Token_Kind>(k);
-            h = (h + 1) % keyword_slots;
+    // Every keyword sits in its home slot (checked above), so one probe decides.
+    if (text.size() <= 11) {  // no keyword is longer than "fallthrough" and "or_continue"
+        const int32_t k = keyword_table.kind[keyword_hash(text)];
+        if (k != 0 && tokens[k].size() == text.size()) {
+            // A byte loop: cheaper than a memcmp call for these short texts.
+            const std::string_view kw = tokens[k];
+            size_t i = 0;
+            while (i < kw.size() && kw[i] == text[i]) i++;
+            if (i == kw.size()) return static_cast<Token_Kind>(k);
         }
     }
     for (int64_t i = 0; i < custom_keyword_tokens.len; i++) {
@@ -117,6 +180,26 @@ Token_Kind keyword_kind(std::string_view text) {
     }
     return K::Ident;
 }
+
+// Kinds of the operators and punctuation that are always one character.
+constexpr std::array<Token_Kind, 128> make_single_char_kinds() {
+    std::array<Token_Kind, 128> t{};
+    t['@'] = K::At;
+    t['$'] = K::Dollar;
+    t['^'] = K::Pointer;
+    t['?'] = K::Question;
+    t['('] = K::Open_Paren;
+    t[')'] = K::Close_Paren;
+    t['['] = K::Open_Bracket;
+    t[']'] = K::Close_Bracket;
+    t['{'] = K::Open_Brace;
+    t['}'] = K::Close_Brace;
+    t[':'] = K::Colon;
+    t[';'] = K::Semicolon;
+    t[','] = K::Comma;
+    return t;
+}
+constexpr std::array<Token_Kind, 128> single_char_kinds = make_single_char_kinds();
 
 // ---- Automatic semicolons --------------------------------------------------
 
@@ -194,12 +277,9 @@ void error_at(Scan_State& s, const Pos& pos, fmt::string_view format) {
 
 // ---- Positions and errors ----------------------------------------------------
 
-Pos offset_to_pos(const Scan_State& s, int64_t offset) {
-    if (offset >= s.line_start) [[likely]] {
-        return Pos{s.source_path, offset, s.line_number, offset - s.line_start + 1};
-    }
-    // An offset on an earlier line: every line end between it and the current
-    // line start moves it one line up; the last line end before it starts its line.
+Pos offset_to_pos_before_line(const Scan_State& s, int64_t offset) {
+    // Every line end between the offset and the current line start moves it
+    // one line up; the last line end before it starts its line.
     int64_t line = s.line_number;
     int64_t its_line_start = 0;
     for (int64_t i = s.line_start - 1; i >= 0; i--) {
@@ -264,23 +344,55 @@ void init(Scan_State& s, std::string_view src, std::string_view path, Diagnostic
     if (s.current_rune == 0xFEFF) advance_rune(s);  // a leading byte order mark is no error
 }
 
-void skip_whitespace(Scan_State& s) {
+namespace {
+
+// The bodies of `skip_whitespace` and `scan_identifier`, inlined into `scan`.
+
+[[gnu::always_inline]] inline void skip_blanks(Scan_State& s) {
+    // The same steps as advancing one character at a time, on local copies:
+    // blanks and line ends are single ASCII bytes.
+    const uint8_t skipped = s.semicolon_pending ? Blank : (Blank | Line_End);
+    const int32_t first = s.current_rune;
+    if (first < 0 || first >= 0x80 || (char_classes[static_cast<size_t>(first)] & skipped) == 0) return;
+    const auto* src = reinterpret_cast<const uint8_t*>(s.source.data());
+    const auto len = static_cast<int64_t>(s.source.size());
+    int64_t p = s.next_offset;  // where the character after the one being left starts
+    int64_t line_start = s.line_start;
+    int64_t line_number = s.line_number;
+    bool leaving_line_end = first == '\n';
     for (;;) {
-        switch (s.current_rune) {
-        case ' ':
-        case '\t':
-        case '\r':
-            advance_rune(s);
-            continue;
-        case '\n':
-            if (s.semicolon_pending) return;
-            advance_rune(s);
-            continue;
-        default:
+        if (leaving_line_end) {
+            line_start = p;
+            line_number += 1;
+        }
+        if (p >= len) break;
+        const uint8_t b = src[p];
+        if ((char_classes[b] & skipped) == 0) {
+            s.line_start = line_start;
+            s.line_number = line_number;
+            s.rune_offset = p;
+            if (b != 0 && b < 0x80) {
+                s.current_rune = b;
+                s.next_offset = p + 1;
+            } else {
+                s.next_offset = p;
+                advance_rune_special(s, b);
+            }
             return;
         }
+        leaving_line_end = b == '\n';
+        p++;
     }
+    s.line_start = line_start;
+    s.line_number = line_number;
+    s.rune_offset = len;
+    s.next_offset = len;
+    s.current_rune = -1;
 }
+
+}  // namespace
+
+void skip_whitespace(Scan_State& s) { skip_blanks(s); }
 
 bool is_letter(int32_t r) {
     if (r < 0) return false;
@@ -294,14 +406,17 @@ bool is_letter(int32_t r) {
 std::string_view scan_comment(Scan_State& s) {
     const int64_t start = s.rune_offset - 1;
     if (s.current_rune == '/' || s.current_rune == '!') {
-        advance_rune(s);
-        while (s.current_rune != '\n' && s.current_rune >= 0) advance_rune(s);
+        while (s.current_rune != '\n' && s.current_rune >= 0) {
+            skip_run(s, Line_Text);
+            advance_rune(s);
+        }
     } else {
         // Block comments nest. The '*' of an opening "/*" is not consumed
         // with it, so "/*/" opens and closes a level at once.
         advance_rune(s);
         int64_t depth = 1;
         while (s.current_rune >= 0 && depth > 0) {
+            if (s.current_rune != '\n') skip_run(s, Block_Text);
             const int32_t c = s.current_rune;
             advance_rune(s);
             if (c == '/' && s.current_rune == '*') {
@@ -320,11 +435,38 @@ std::string_view scan_comment(Scan_State& s) {
     return text;
 }
 
-std::string_view scan_identifier(Scan_State& s) {
+namespace {
+
+[[gnu::always_inline]] inline std::string_view take_identifier(Scan_State& s) {
+    // Runs of ASCII letters and digits are taken a byte at a time without
+    // decoding; anything else is decoded as usual. No line end is passed.
     const int64_t start = s.rune_offset;
-    while (is_ident_rune(s.current_rune)) advance_rune(s);
+    const auto* src = reinterpret_cast<const uint8_t*>(s.source.data());
+    const auto len = static_cast<int64_t>(s.source.size());
+    while (is_ident_rune(s.current_rune)) {
+        const int64_t p = end_of_ascii_ident_run(src, s.next_offset, len);
+        if (p >= len) {
+            s.rune_offset = len;
+            s.next_offset = len;
+            s.current_rune = -1;
+            break;
+        }
+        const uint8_t b = src[p];
+        s.rune_offset = p;
+        if (b != 0 && b < 0x80) {
+            s.current_rune = b;
+            s.next_offset = p + 1;
+            break;
+        }
+        s.next_offset = p;
+        advance_rune_special(s, b);
+    }
     return text_between(s, start, s.rune_offset);
 }
+
+}  // namespace
+
+std::string_view scan_identifier(Scan_State& s) { return take_identifier(s); }
 
 // ---- Tokens ----------------------------------------------------------------------
 
@@ -339,167 +481,186 @@ Token scan(Scan_State& s) {
     int64_t continuations_on_line = 0;
 
     for (;;) {
-        skip_whitespace(s);
+        skip_blanks(s);
         const int64_t start = s.rune_offset;
-        Token tok;
-        tok.pos = offset_to_pos(s, start);
+        // The token is assembled in locals and built once at the end, which
+        // keeps it out of memory on the hot path. The start is on the current
+        // line, so its position is the line and the distance from its start.
+        const int64_t line = s.line_number;
+        const int64_t column = start - s.line_start + 1;
+        Token_Kind kind = K::Invalid;
+        std::string_view text;
         const int32_t c = s.current_rune;
 
-        if (is_letter(c)) {
-            tok.text = scan_identifier(s);
-            tok.kind = tok.text.size() > 1 ? keyword_kind(tok.text) : K::Ident;
-        } else if (is_digit(c)) {
-            const Number_Result n = scan_number(s, false);
-            tok.kind = n.kind;
-            tok.text = n.text;
-        } else {
+        // Takes the current character and yields true when it is `want`.
+        auto next_is = [&s](int32_t want) {
+            if (s.current_rune != want) return false;
             advance_rune(s);
-            // Takes the current character and yields `yes` when it is `want`.
-            auto next_is = [&s](int32_t want) {
-                if (s.current_rune != want) return false;
-                advance_rune(s);
-                return true;
-            };
-            switch (c) {
-            case -1:
-                tok.kind = K::EOF_;
-                if (s.semicolon_pending) {
-                    s.semicolon_pending = false;
-                    tok.kind = K::Semicolon;
-                    tok.text = "\n";
-                }
-                break;
-            case '\n':
+            return true;
+        };
+        // One dispatch on the first character. Identifiers and numbers start
+        // at it; every other case first moves past it.
+        switch (c) {
+        case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9': {
+            const Number_Result n = scan_number(s, false);
+            kind = n.kind;
+            text = n.text;
+            break;
+        }
+        case -1:
+            advance_rune(s);
+            kind = K::EOF_;
+            if (s.semicolon_pending) {
                 s.semicolon_pending = false;
-                tok.kind = K::Semicolon;
-                tok.text = "\n";
-                break;
-            case '\\':
-                if (auto_semicolons) s.semicolon_pending = false;
-                if (tok.pos.line != continuation_line) {
-                    continuation_line = tok.pos.line;
-                    continuations_on_line = 0;
-                }
-                continuations_on_line += 1;
-                continue;
-            case '"':
-                tok.kind = K::String;
-                tok.text = scan_string(s);
-                break;
-            case '`':
-                tok.kind = K::String;
-                tok.text = scan_raw_string(s);
-                break;
-            case '\'':
-                tok.kind = K::Rune;
-                tok.text = scan_rune(s);
-                break;
-            case '.':
-                if (is_digit(s.current_rune)) {
-                    const Number_Result n = scan_number(s, true);
-                    tok.kind = n.kind;
-                    tok.text = n.text;
-                } else if (next_is('.')) {
-                    tok.kind = next_is('<') ? K::Range_Half : next_is('=') ? K::Range_Full : K::Ellipsis;
-                } else {
-                    tok.kind = K::Period;
-                }
-                break;
-            case '#':
-                tok.kind = K::Hash;
-                if (s.current_rune == '!') {
-                    tok.kind = K::Comment;
-                    tok.text = scan_comment(s);
-                }
-                break;
-            case '/':
-                tok.kind = K::Quo;
-                if (s.current_rune == '/' || s.current_rune == '*') {
-                    tok.kind = K::Comment;
-                    tok.text = scan_comment(s);
-                } else if (next_is('=')) {
-                    tok.kind = K::Quo_Eq;
-                }
-                break;
-            case '=': tok.kind = next_is('=') ? K::Cmp_Eq : K::Eq; break;
-            case '!': tok.kind = next_is('=') ? K::Not_Eq : K::Not; break;
-            case '+': tok.kind = next_is('+') ? K::Increment : next_is('=') ? K::Add_Eq : K::Add; break;
-            case '-':
-                if (next_is('-')) {
-                    tok.kind = next_is('-') ? K::Undef : K::Decrement;
-                } else {
-                    tok.kind = next_is('=') ? K::Sub_Eq : next_is('>') ? K::Arrow_Right : K::Sub;
-                }
-                break;
-            case '*': tok.kind = next_is('=') ? K::Mul_Eq : K::Mul; break;
-            case '%':
-                if (next_is('%')) {
-                    tok.kind = next_is('=') ? K::Mod_Mod_Eq : K::Mod_Mod;
-                } else {
-                    tok.kind = next_is('=') ? K::Mod_Eq : K::Mod;
-                }
-                break;
-            case '&':
-                if (next_is('&')) {
-                    tok.kind = next_is('=') ? K::Cmp_And_Eq : K::Cmp_And;
-                } else if (next_is('=')) {
-                    tok.kind = K::And_Eq;
-                } else if (next_is('~')) {
-                    tok.kind = next_is('=') ? K::And_Not_Eq : K::And_Not;
-                } else {
-                    tok.kind = K::And;
-                }
-                break;
-            case '|':
-                if (next_is('|')) {
-                    tok.kind = next_is('=') ? K::Cmp_Or_Eq : K::Cmp_Or;
-                } else {
-                    tok.kind = next_is('=') ? K::Or_Eq : K::Or;
-                }
-                break;
-            case '~': tok.kind = next_is('=') ? K::Xor_Eq : K::Xor; break;
-            case '<':
-                if (next_is('<')) {
-                    tok.kind = next_is('=') ? K::Shl_Eq : K::Shl;
-                } else {
-                    tok.kind = next_is('=') ? K::Lt_Eq : K::Lt;
-                }
-                break;
-            case '>':
-                if (next_is('>')) {
-                    tok.kind = next_is('=') ? K::Shr_Eq : K::Shr;
-                } else {
-                    tok.kind = next_is('=') ? K::Gt_Eq : K::Gt;
-                }
-                break;
-            case '@': tok.kind = K::At; break;
-            case '$': tok.kind = K::Dollar; break;
-            case '^': tok.kind = K::Pointer; break;
-            case '?': tok.kind = K::Question; break;
-            case '(': tok.kind = K::Open_Paren; break;
-            case ')': tok.kind = K::Close_Paren; break;
-            case '[': tok.kind = K::Open_Bracket; break;
-            case ']': tok.kind = K::Close_Bracket; break;
-            case '{': tok.kind = K::Open_Brace; break;
-            case '}': tok.kind = K::Close_Brace; break;
-            case ':': tok.kind = K::Colon; break;
-            case ';': tok.kind = K::Semicolon; break;
-            case ',': tok.kind = K::Comma; break;
-            default:
-                tok.kind = K::Invalid;
-                // A byte order mark was already reported when it was read.
-                if (c != 0xFEFF) error(s, start, "illegal character '{}': {}", Rune_Text{c}, c);
+                kind = K::Semicolon;
+                text = "\n";
+            }
+            break;
+        case '\n':
+            advance_rune(s);
+            s.semicolon_pending = false;
+            kind = K::Semicolon;
+            text = "\n";
+            break;
+        case '\\':
+            advance_rune(s);
+            if (auto_semicolons) s.semicolon_pending = false;
+            if (line != continuation_line) {
+                continuation_line = line;
+                continuations_on_line = 0;
+            }
+            continuations_on_line += 1;
+            continue;
+        case '"':
+            advance_rune(s);
+            kind = K::String;
+            text = scan_string(s);
+            break;
+        case '`':
+            advance_rune(s);
+            kind = K::String;
+            text = scan_raw_string(s);
+            break;
+        case '\'':
+            advance_rune(s);
+            kind = K::Rune;
+            text = scan_rune(s);
+            break;
+        case '.':
+            advance_rune(s);
+            if (is_digit(s.current_rune)) {
+                const Number_Result n = scan_number(s, true);
+                kind = n.kind;
+                text = n.text;
+            } else if (next_is('.')) {
+                kind = next_is('<') ? K::Range_Half : next_is('=') ? K::Range_Full : K::Ellipsis;
+            } else {
+                kind = K::Period;
+            }
+            break;
+        case '#':
+            advance_rune(s);
+            kind = K::Hash;
+            if (s.current_rune == '!') {
+                kind = K::Comment;
+                text = scan_comment(s);
+            }
+            break;
+        case '/':
+            advance_rune(s);
+            kind = K::Quo;
+            if (s.current_rune == '/' || s.current_rune == '*') {
+                kind = K::Comment;
+                text = scan_comment(s);
+            } else if (next_is('=')) {
+                kind = K::Quo_Eq;
+            }
+            break;
+        case '=': advance_rune(s); kind = next_is('=') ? K::Cmp_Eq : K::Eq; break;
+        case '!': advance_rune(s); kind = next_is('=') ? K::Not_Eq : K::Not; break;
+        case '+': advance_rune(s); kind = next_is('+') ? K::Increment : next_is('=') ? K::Add_Eq : K::Add; break;
+        case '-':
+            advance_rune(s);
+            if (next_is('-')) {
+                kind = next_is('-') ? K::Undef : K::Decrement;
+            } else {
+                kind = next_is('=') ? K::Sub_Eq : next_is('>') ? K::Arrow_Right : K::Sub;
+            }
+            break;
+        case '*': advance_rune(s); kind = next_is('=') ? K::Mul_Eq : K::Mul; break;
+        case '%':
+            advance_rune(s);
+            if (next_is('%')) {
+                kind = next_is('=') ? K::Mod_Mod_Eq : K::Mod_Mod;
+            } else {
+                kind = next_is('=') ? K::Mod_Eq : K::Mod;
+            }
+            break;
+        case '&':
+            advance_rune(s);
+            if (next_is('&')) {
+                kind = next_is('=') ? K::Cmp_And_Eq : K::Cmp_And;
+            } else if (next_is('=')) {
+                kind = K::And_Eq;
+            } else if (next_is('~')) {
+                kind = next_is('=') ? K::And_Not_Eq : K::And_Not;
+            } else {
+                kind = K::And;
+            }
+            break;
+        case '|':
+            advance_rune(s);
+            if (next_is('|')) {
+                kind = next_is('=') ? K::Cmp_Or_Eq : K::Cmp_Or;
+            } else {
+                kind = next_is('=') ? K::Or_Eq : K::Or;
+            }
+            break;
+        case '~': advance_rune(s); kind = next_is('=') ? K::Xor_Eq : K::Xor; break;
+        case '<':
+            advance_rune(s);
+            if (next_is('<')) {
+                kind = next_is('=') ? K::Shl_Eq : K::Shl;
+            } else {
+                kind = next_is('=') ? K::Lt_Eq : K::Lt;
+            }
+            break;
+        case '>':
+            advance_rune(s);
+            if (next_is('>')) {
+                kind = next_is('=') ? K::Shr_Eq : K::Shr;
+            } else {
+                kind = next_is('=') ? K::Gt_Eq : K::Gt;
+            }
+            break;
+        case '@': case '$': case '^': case '?': case '(': case ')': case '[': case ']': case '{': case '}':
+        case ':': case ';': case ',':
+            advance_rune(s);
+            kind = single_char_kinds[static_cast<size_t>(c)];
+            break;
+        default:
+            if (is_letter(c)) {
+                text = take_identifier(s);
+                kind = text.size() > 1 ? keyword_kind(text) : K::Ident;
                 break;
             }
+            advance_rune(s);
+            kind = K::Invalid;
+            // A byte order mark was already reported when it was read.
+            if (c != 0xFEFF) error(s, start, "illegal character '{}': {}", Rune_Text{c}, c);
+            break;
         }
 
-        if (auto_semicolons) update_semicolon_pending(s, tok.kind);
-        if (tok.text.empty()) tok.text = text_between(s, start, s.rune_offset);
+        if (auto_semicolons) update_semicolon_pending(s, kind);
+        if (text.empty()) text = text_between(s, start, s.rune_offset);
 
-        if (continuations_on_line > 0 && tok.pos.line == continuation_line) {
-            for (int64_t i = 0; i < continuations_on_line; i++) error_at(s, tok.pos, "expected a newline after \\");
+        if (continuations_on_line > 0 && line == continuation_line) [[unlikely]] {
+            const Pos pos{s.source_path, start, line, column};
+            for (int64_t i = 0; i < continuations_on_line; i++) error_at(s, pos, "expected a newline after \\");
         }
-        return tok;
+        // Built in place: assembling the position in a local first makes the
+        // compiler copy it with wide loads over narrow stores, which stalls.
+        return Token{kind, text, Pos{s.source_path, start, line, column}};
     }
 }
 

@@ -65,10 +65,17 @@ void init(Scan_State& s, std::string_view src, std::string_view path, Diagnostic
 /// The next token; after the end of the input, `EOF_` tokens forever.
 Token scan(Scan_State& s);
 
+/// Position of an offset before the current line: its own line and column,
+/// found by counting line ends back from the current line. Internal.
+Pos offset_to_pos_before_line(const Scan_State& s, int64_t offset);
+
 /// Position of a byte offset. Offsets on an earlier line than the current one
 /// (a block comment or raw string that spans lines) get their own line and
-/// column, found by counting back from the current line.
-Pos offset_to_pos(const Scan_State& s, int64_t offset);
+/// column, not a column counted from the current line's start.
+inline Pos offset_to_pos(const Scan_State& s, int64_t offset) {
+    if (offset >= s.line_start) [[likely]] return Pos{s.source_path, offset, s.line_number, offset - s.line_start + 1};
+    return offset_to_pos_before_line(s, offset);
+}
 
 /// Reports a lexical error at `offset` through the hook (when set) and counts it.
 void error(Scan_State& s, int64_t offset, fmt::string_view format, fmt::format_args args);
