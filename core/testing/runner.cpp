@@ -159,8 +159,9 @@ void main_loop(Run_State& run) {
         drain_channels(run);
         enforce_fail_timeouts(run);
         if (should_abort()) {
-            // Lines already queued (failure messages among them) still reach the
-            // user, ahead of the notice.
+            // Events already sent and lines already queued (failure messages
+            // among them) still reach the user, ahead of the notice.
+            drain_channels(run);
             write_log_queue(run);
             runtime::write_string(run.err, "\nCaught interrupt signal. Stopping all tests.\n");
             thread::pool_shutdown(run.worker_pool, 1);
