@@ -25,7 +25,7 @@ namespace detail {
 /// One zero-filled block for a node from the context allocator; stops the
 /// process with an assertion message when the allocator cannot provide it
 /// (no caller has a path for a missing node).
-void* allocate_node(int64_t size, int64_t alignment, runtime::Source_Code_Location location);
+[[gnu::returns_nonnull]] void* allocate_node(int64_t size, int64_t alignment, runtime::Source_Code_Location location);
 }  // namespace detail
 
 /// A new zeroed `T` spanning `pos` to `end`, its head's self-references set.
@@ -36,17 +36,22 @@ T* new_from_positions(const vesk_tokenizer::Pos& pos, const vesk_tokenizer::Pos&
     const auto location =
         runtime::Source_Code_Location::current(std::source_location::current(), "new_from_positions");
     T* n = static_cast<T*>(detail::allocate_node(static_cast<int64_t>(sizeof(T)), alignof(T), location));
-    Node* head = base_node(n);
+    Node* head = nullptr;
+    if constexpr (Node_Traits<T>::head == Head_Kind::Expr) {
+        n->node.derived_expr = Any_Expr{n, expr_tag_of<T>};
+        head = &n->node.expr_base;
+    } else if constexpr (Node_Traits<T>::head == Head_Kind::Stmt) {
+        n->node.derived_stmt = Any_Stmt{n, stmt_tag_of<T>};
+        head = &n->node.stmt_base;
+    } else if constexpr (Node_Traits<T>::head == Head_Kind::Decl) {
+        n->node.decl_base.derived_stmt = Any_Stmt{n, stmt_tag_of<T>};
+        head = &n->node.decl_base.stmt_base;
+    } else {
+        head = &n->node;
+    }
     head->pos = pos;
     head->end = end;
     head->derived = Any_Node{n, node_tag_of<T>};
-    if constexpr (Node_Traits<T>::head == Head_Kind::Expr) {
-        n->node.derived_expr = Any_Expr{n, expr_tag_of<T>};
-    } else if constexpr (Node_Traits<T>::head == Head_Kind::Stmt) {
-        n->node.derived_stmt = Any_Stmt{n, stmt_tag_of<T>};
-    } else if constexpr (Node_Traits<T>::head == Head_Kind::Decl) {
-        n->node.decl_base.derived_stmt = Any_Stmt{n, stmt_tag_of<T>};
-    }
     return n;
 }
 

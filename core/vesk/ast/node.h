@@ -267,7 +267,8 @@ auto* stmt_of(T* n) {
 }
 
 /// Checked downcast: the node behind a head as a `T`, or nullptr when the head
-/// is nil or belongs to another type.
+/// is nil or belongs to another type. The tree is mutable data of its
+/// allocator, so the result is not const even from a const head.
 template <Node_Type T>
 T* as(const Node* n) {
     return n != nullptr ? n->derived.get<T>() : nullptr;
