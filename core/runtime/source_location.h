@@ -3,7 +3,9 @@
 // logging and expectation calls so that reports can name the caller.
 
 #include <cstdint>
+#if !defined(__clang__)
 #include <source_location>
+#endif
 
 namespace runtime {
 
@@ -17,20 +19,19 @@ struct Source_Code_Location {
 
     /// The caller's location when used as a default argument:
     /// `void f(Source_Code_Location loc = Source_Code_Location::current())`.
-#if defined(__cpp_lib_source_location)
+#if defined(__clang__)
+    // clang 14 cannot use libstdc++'s std::source_location; its builtins give the same.
+    static constexpr Source_Code_Location current(const char* file = __builtin_FILE(), int line = __builtin_LINE(),
+                                                  int column = __builtin_COLUMN(),
+                                                  const char* procedure = __builtin_FUNCTION()) {
+        return {file, static_cast<int32_t>(line), static_cast<int32_t>(column), procedure};
+    }
+#else
     static constexpr Source_Code_Location current(
         std::source_location where = std::source_location::current(),
         const char* procedure = __builtin_FUNCTION()) {
         return {where.file_name(), static_cast<int32_t>(where.line()),
                 static_cast<int32_t>(where.column()), procedure};
-    }
-#else
-    // Compilers whose library lacks std::source_location (clang 14 with
-    // libstdc++ 12, used for the fuzz targets) have the same builtins.
-    static constexpr Source_Code_Location current(
-        const char* file = __builtin_FILE(), int line = __builtin_LINE(), int column = __builtin_COLUMN(),
-        const char* procedure = __builtin_FUNCTION()) {
-        return {file, static_cast<int32_t>(line), static_cast<int32_t>(column), procedure};
     }
 #endif
 };
