@@ -96,7 +96,13 @@ struct Writer {
     void statement(int depth) {
         const uint32_t kind = depth > 2 ? rng.below(6) : rng.below(14);
         switch (kind) {
-        case 0: line(fmt::format("{} := {}", ident(), expr())); break;
+        case 0:
+            if (rng.chance(25)) {
+                line(fmt::format("{} := {} // {} {}", ident(), expr(), rng.pick(verbs), rng.pick(nouns)));
+            } else {
+                line(fmt::format("{} := {}", ident(), expr()));
+            }
+            break;
         case 1: line(fmt::format("{} {} {}", ident(), rng.pick(assign_ops), expr())); break;
         case 2: line(fmt::format("{}: {} = {}", ident(), rng.pick(types), rng.pick(numbers))); break;
         case 3: line(fmt::format("{}({}, {}, {})", rng.pick(verbs), ident(), rng.pick(strings), rng.pick(runes))); break;
@@ -152,10 +158,24 @@ struct Writer {
         indent--;
     }
 
+    // A doc comment of one to three lines, as most declarations carry.
+    void doc_comment(std::string_view name) {
+        line(fmt::format("// {} {}s the {} of a {} and returns its {}.", name, rng.pick(verbs), rng.pick(nouns),
+                         rng.pick(nouns), rng.pick(nouns)));
+        for (uint32_t n = rng.below(3); n > 0; n--) {
+            line(fmt::format("// The {} must be {} before the {} is {}; see {}_{}.", rng.pick(nouns), rng.pick(verbs),
+                             rng.pick(nouns), rng.pick(verbs), rng.pick(verbs), rng.pick(nouns)));
+        }
+    }
+
     void procedure() {
-        if (rng.chance(50)) comment();
-        if (rng.chance(20)) line("@(private)");
         const std::string name = fmt::format("{}_{}", rng.pick(verbs), rng.pick(nouns));
+        if (rng.chance(75)) {
+            doc_comment(name);
+        } else if (rng.chance(50)) {
+            comment();
+        }
+        if (rng.chance(20)) line("@(private)");
         line(fmt::format("{} :: proc({}: ^{}, {}: {} = {}) -> ({}: {}, ok: bool) {{", name, ident(), "State",
                          ident(), rng.pick(types), rng.pick(numbers), rng.pick(nouns), rng.pick(types)));
         indent++;
@@ -168,6 +188,7 @@ struct Writer {
 
     void type_declaration() {
         const std::string name = fmt::format("{}_{}", rng.pick(nouns), rng.below(1000));
+        if (rng.chance(60)) doc_comment(name);
         switch (rng.below(5)) {
         case 0:
             line(fmt::format("{} :: struct #packed {{", name));

@@ -8,13 +8,25 @@ namespace vesk_tokenizer {
 namespace {
 
 std::string_view text_from(const Scan_State& s, int64_t start) {
-    return s.source.substr(static_cast<size_t>(start), static_cast<size_t>(s.rune_offset - start));
+    return std::string_view(s.source.data() + start, static_cast<size_t>(s.rune_offset - start));
 }
 
 // ---- Parts of a number (they share the literal's kind) -------------------------
 
+inline bool is_mantissa_char(int32_t c, int32_t base) { return digit_val(c) < base || c == '_'; }
+
 void scan_mantissa(Scan_State& s, int32_t base) {
-    while (digit_val(s.current_rune) < base || s.current_rune == '_') advance_rune(s);
+    if (!is_mantissa_char(s.current_rune, base)) return;
+    // Digits and separators are single ASCII bytes: move over the run at once,
+    // leaving its last byte current, then advance past it as usual.
+    const char* src = s.source.data();
+    const auto len = static_cast<int64_t>(s.source.size());
+    int64_t p = s.next_offset;
+    while (p < len && is_mantissa_char(static_cast<uint8_t>(src[p]), base)) p++;
+    s.rune_offset = p - 1;
+    s.current_rune = static_cast<uint8_t>(src[p - 1]);
+    s.next_offset = p;
+    advance_rune(s);
 }
 
 // True when the '.' ahead starts a range operator ("..", "..<", "..="), which

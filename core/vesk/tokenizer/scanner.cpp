@@ -1,6 +1,7 @@
 #include "core/vesk/tokenizer/scanner.h"
 
 #include <array>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -70,6 +71,27 @@ inline void skip_run(Scan_State& s, uint8_t cls) {
     const auto* src = reinterpret_cast<const uint8_t*>(s.source.data());
     const auto len = static_cast<int64_t>(s.source.size());
     int64_t p = s.next_offset;
+#if defined(__SSE2__)
+    // Comment text: sixteen bytes at a time while that stays inside the text.
+    if (cls == Line_Text || cls == Block_Text) {
+        const __m128i line_end = _mm_set1_epi8('\n');
+        const __m128i nul = _mm_setzero_si128();
+        const __m128i star = _mm_set1_epi8('*');
+        const __m128i slash = _mm_set1_epi8('/');
+        while (p + 16 <= len) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + p));
+            __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, line_end), _mm_cmpeq_epi8(v, nul));
+            if (cls == Block_Text) stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, star), _mm_cmpeq_epi8(v, slash)));
+            // The sign bit marks bytes from 0x80 on, which need decoding.
+            const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(stop, v)));
+            if (mask != 0) {
+                p += __builtin_ctz(mask);
+                break;
+            }
+            p += 16;
+        }
+    }
+#endif
     while (p < len && (char_classes[src[p]] & cls) != 0) p++;
     if (p > s.next_offset) {
         s.rune_offset = p - 1;
@@ -161,16 +183,27 @@ static_assert(keyword_table.max_probes == 1, "keyword hash has collisions");
 
 // The kind of an identifier text longer than one byte: a keyword, a custom
 // keyword, or `Ident`.
+template <class T>
+inline T load(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Equality of two texts of `n` bytes, 2 <= n <= 16, by two overlapping loads
+// that stay inside both texts (cheaper than a memcmp call).
+inline bool same_short_text(const char* a, const char* b, size_t n) {
+    if (n >= 8) return load<uint64_t>(a) == load<uint64_t>(b) && load<uint64_t>(a + n - 8) == load<uint64_t>(b + n - 8);
+    if (n >= 4) return load<uint32_t>(a) == load<uint32_t>(b) && load<uint32_t>(a + n - 4) == load<uint32_t>(b + n - 4);
+    return load<uint16_t>(a) == load<uint16_t>(b) && load<uint16_t>(a + n - 2) == load<uint16_t>(b + n - 2);
+}
+
 Token_Kind keyword_kind(std::string_view text) {
     // Every keyword sits in its home slot (checked above), so one probe decides.
     if (text.size() <= 11) {  // no keyword is longer than "fallthrough" and "or_continue"
         const int32_t k = keyword_table.kind[keyword_hash(text)];
-        if (k != 0 && tokens[k].size() == text.size()) {
-            // A byte loop: cheaper than a memcmp call for these short texts.
-            const std::string_view kw = tokens[k];
-            size_t i = 0;
-            while (i < kw.size() && kw[i] == text[i]) i++;
-            if (i == kw.size()) return static_cast<Token_Kind>(k);
+        if (k != 0 && tokens[k].size() == text.size() && same_short_text(tokens[k].data(), text.data(), text.size())) {
+            return static_cast<Token_Kind>(k);
         }
     }
     for (int64_t i = 0; i < custom_keyword_tokens.len; i++) {
@@ -203,32 +236,29 @@ constexpr std::array<Token_Kind, 128> single_char_kinds = make_single_char_kinds
 
 // ---- Automatic semicolons --------------------------------------------------
 
-enum class Semicolon_Rule : uint8_t { Clear, Set, Keep };
-
 // What each kind does to `semicolon_pending`: a line end after a token that
-// can end a statement becomes a semicolon.
-constexpr std::array<Semicolon_Rule, token_kind_count> make_semicolon_rules() {
-    std::array<Semicolon_Rule, token_kind_count> t{};  // Clear
+// can end a statement becomes a semicolon. Bit 0 sets the flag, bit 1 keeps
+// it; neither clears it.
+enum Semicolon_Rule : uint8_t { Clear = 0, Set = 1, Keep = 2 };
+
+constexpr std::array<uint8_t, token_kind_count> make_semicolon_rules() {
+    std::array<uint8_t, token_kind_count> t{};  // Clear
     for (K k : {K::Ident, K::Integer, K::Float, K::Imag, K::Rune, K::String, K::Pointer, K::Question,
                 K::Increment, K::Decrement, K::Undef, K::Close_Paren, K::Close_Bracket, K::Close_Brace,
                 K::Typeid, K::Break, K::Continue, K::Fallthrough, K::Return, K::Context, K::Or_Return,
                 K::Or_Break, K::Or_Continue}) {
-        t[static_cast<size_t>(k)] = Semicolon_Rule::Set;
+        t[static_cast<size_t>(k)] = Set;
     }
-    t[static_cast<size_t>(K::Invalid)] = Semicolon_Rule::Keep;
-    t[static_cast<size_t>(K::Comment)] = Semicolon_Rule::Keep;
+    t[static_cast<size_t>(K::Invalid)] = Keep;
+    t[static_cast<size_t>(K::Comment)] = Keep;
     return t;
 }
-constexpr std::array<Semicolon_Rule, token_kind_count> semicolon_rules = make_semicolon_rules();
+constexpr std::array<uint8_t, token_kind_count> semicolon_rules = make_semicolon_rules();
 
 void update_semicolon_pending(Scan_State& s, Token_Kind kind) {
     const auto k = static_cast<size_t>(kind);
-    const Semicolon_Rule rule = k < token_kind_count ? semicolon_rules[k] : Semicolon_Rule::Clear;
-    if (rule == Semicolon_Rule::Set) {
-        s.semicolon_pending = true;
-    } else if (rule == Semicolon_Rule::Clear) {
-        s.semicolon_pending = false;
-    }
+    const unsigned rule = k < token_kind_count ? semicolon_rules[k] : 0u;  // custom keywords clear it
+    s.semicolon_pending = ((static_cast<unsigned>(s.semicolon_pending) & (rule >> 1)) | (rule & 1u)) != 0;
 }
 
 // ---- UTF-8 -----------------------------------------------------------------
@@ -264,8 +294,9 @@ Decoded decode_utf8(const uint8_t* p, int64_t n) {
     return bad;
 }
 
+// Offsets come from the scanner itself and always lie within the source.
 std::string_view text_between(const Scan_State& s, int64_t from, int64_t to) {
-    return s.source.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+    return std::string_view(s.source.data() + from, static_cast<size_t>(to - from));
 }
 
 void error_at(Scan_State& s, const Pos& pos, fmt::string_view format) {

@@ -90,7 +90,7 @@ void error(Scan_State& s, int64_t offset, fmt::format_string<Args...> format, co
 /// (reports NUL, ill-formed UTF-8 and a late byte order mark). Internal.
 void advance_rune_special(Scan_State& s, uint8_t first_byte);
 
-/// Moves `s.source` past the end: `current_rune` becomes -1. Internal.
+/// The end-of-input step of `advance_rune`: `current_rune` becomes -1. Internal.
 void advance_rune_at_end(Scan_State& s);
 
 /// Moves to the next character; line bookkeeping changes when a newline is
@@ -170,6 +170,8 @@ Number_Result scan_number(Scan_State& s, bool seen_decimal_point);
 
 }  // namespace vesk_tokenizer
 
+/// Formats a `Rune_Text` as the UTF-8 bytes of its code point (U+FFFD for a
+/// value that is none), with the usual string specifications.
 template <>
 struct fmt::formatter<vesk_tokenizer::Rune_Text> : fmt::formatter<fmt::string_view> {
     template <class Ctx>

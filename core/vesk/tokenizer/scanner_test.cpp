@@ -415,6 +415,131 @@ TEST(Scanner, LongRunsOfBackslashesDoNotExhaustTheStack) {
     EXPECT_EQ(r.diags.back(), (Diag{1, 2 * m + 1, "expected a newline after \\"}));
 }
 
+// ---- Fast paths ----------------------------------------------------------------------
+
+// The scanner takes runs of plain ASCII bytes in one step; these references
+// take one character at a time, as the rules are written.
+void reference_skip_whitespace(Scan_State& s) {
+    for (;;) {
+        const int32_t r = s.current_rune;
+        if (r == ' ' || r == '\t' || r == '\r' || (r == '\n' && !s.semicolon_pending)) {
+            advance_rune(s);
+        } else {
+            return;
+        }
+    }
+}
+
+std::string_view reference_identifier(Scan_State& s) {
+    const int64_t start = s.rune_offset;
+    while (is_letter(s.current_rune) || is_digit(s.current_rune)) advance_rune(s);
+    return s.source.substr(static_cast<size_t>(start), static_cast<size_t>(s.rune_offset - start));
+}
+
+std::string_view reference_comment(Scan_State& s) {
+    const int64_t start = s.rune_offset - 1;
+    if (s.current_rune == '/' || s.current_rune == '!') {
+        advance_rune(s);
+        while (s.current_rune != '\n' && s.current_rune >= 0) advance_rune(s);
+    } else {
+        advance_rune(s);
+        int depth = 1;
+        while (s.current_rune >= 0 && depth > 0) {
+            const int32_t c = s.current_rune;
+            advance_rune(s);
+            if (c == '/' && s.current_rune == '*') {
+                depth++;
+            } else if (c == '*' && s.current_rune == '/') {
+                depth--;
+                advance_rune(s);
+            }
+        }
+        if (depth > 0) error(s, start, "comment not terminated");
+    }
+    std::string_view text = s.source.substr(static_cast<size_t>(start), static_cast<size_t>(s.rune_offset - start));
+    if (text.size() > 2 && text[1] == '/') {
+        while (text.size() > 2 && text.back() == '\r') text.remove_suffix(1);
+    }
+    return text;
+}
+
+void expect_same_state(const Scan_State& a, const Scan_State& b, const std::string& what) {
+    EXPECT_EQ(a.current_rune, b.current_rune) << what;
+    EXPECT_EQ(a.rune_offset, b.rune_offset) << what;
+    EXPECT_EQ(a.next_offset, b.next_offset) << what;
+    EXPECT_EQ(a.line_start, b.line_start) << what;
+    EXPECT_EQ(a.line_number, b.line_number) << what;
+    EXPECT_EQ(a.semicolon_pending, b.semicolon_pending) << what;
+    EXPECT_EQ(a.scan_error_count, b.scan_error_count) << what;
+}
+
+TEST(Scanner, FastPathsMatchOneCharacterAtATime) {
+    // Pieces that stress the runs: blanks, line ends, identifier bytes, comment
+    // markers, NUL, multi-byte letters, bad bytes and a byte order mark; long
+    // runs cross the sixteen-byte blocks.
+    const std::string_view pieces[] = {" ", "\t", "\r", "\n", "a", "Z9", "_", "0", "*", "/", "!", std::string_view("\0", 1),
+                                       "\xC3\xA9", "\x80", "\xFF", "\xEF\xBB\xBF", "\xE4\xB8\xAD", "abcdefghijklmnopq",
+                                       "                  ", "// x", "/*", "*/", "x", "\xC2"};
+    uint32_t rng = 12345;
+    auto next = [&rng] {
+        rng ^= rng << 13;
+        rng ^= rng >> 17;
+        rng ^= rng << 5;
+        return rng;
+    };
+    for (int round = 0; round < 3000; round++) {
+        std::string text;
+        const uint32_t n = next() % 24;
+        for (uint32_t i = 0; i < n; i++) text += pieces[next() % std::size(pieces)];
+        for (int64_t at = 0; at <= static_cast<int64_t>(text.size()); at++) {
+            const std::string what = "text " + ::testing::PrintToString(text) + " at " + std::to_string(at);
+            test::Diag_Recorder rec;
+            Scan_State s;
+            init(s, text, "f", test::record_diag);
+            while (s.rune_offset < at && s.current_rune >= 0) advance_rune(s);
+            s.semicolon_pending = (next() & 1) != 0;
+            const size_t before = rec.diags.size();
+
+            Scan_State fast = s;
+            Scan_State slow = s;
+            skip_whitespace(fast);
+            const std::vector<Diag> fast_diags(rec.diags.begin() + static_cast<ptrdiff_t>(before), rec.diags.end());
+            rec.diags.resize(before);
+            reference_skip_whitespace(slow);
+            const std::vector<Diag> slow_diags(rec.diags.begin() + static_cast<ptrdiff_t>(before), rec.diags.end());
+            rec.diags.resize(before);
+            expect_same_state(fast, slow, "blanks, " + what);
+            EXPECT_EQ(fast_diags, slow_diags) << what;
+
+            if (is_letter(s.current_rune)) {
+                fast = s;
+                slow = s;
+                const std::string_view fast_text = scan_identifier(fast);
+                const std::vector<Diag> fast_ident_diags(rec.diags.begin() + static_cast<ptrdiff_t>(before), rec.diags.end());
+                rec.diags.resize(before);
+                EXPECT_EQ(fast_text, reference_identifier(slow)) << what;
+                const std::vector<Diag> slow_ident_diags(rec.diags.begin() + static_cast<ptrdiff_t>(before), rec.diags.end());
+                rec.diags.resize(before);
+                expect_same_state(fast, slow, "identifier, " + what);
+                EXPECT_EQ(fast_ident_diags, slow_ident_diags) << what;
+            }
+            if (s.rune_offset > 0 && (s.current_rune == '/' || s.current_rune == '*' || s.current_rune == '!')) {
+                fast = s;
+                slow = s;
+                const std::string_view fast_text = scan_comment(fast);
+                const std::vector<Diag> fast_comment_diags(rec.diags.begin() + static_cast<ptrdiff_t>(before), rec.diags.end());
+                rec.diags.resize(before);
+                const std::string_view slow_text = reference_comment(slow);
+                const std::vector<Diag> slow_comment_diags(rec.diags.begin() + static_cast<ptrdiff_t>(before), rec.diags.end());
+                EXPECT_EQ(fast_text, slow_text) << what;
+                expect_same_state(fast, slow, "comment, " + what);
+                EXPECT_EQ(fast_comment_diags, slow_comment_diags) << what;
+            }
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
 // ---- Copies ------------------------------------------------------------------------
 
 TEST(Scanner, ACopiedStateScansOnIdentically) {

@@ -29,7 +29,8 @@ struct Pos {
 /// markers B_..._Begin/_End bracket literals, operators (with the nested
 /// assignment-operator and comparison ranges) and keywords. `COUNT` is the
 /// number of kinds with a display text; custom keyword i has the value
-/// `B_Custom_Keyword_Begin` + 1 + i.
+/// `B_Custom_Keyword_Begin` + 1 + i. The end-of-file kind is spelled `EOF_`
+/// (`EOF` is a macro of the C library); its display text is "EOF".
 enum class Token_Kind : int32_t {
 #define VESK_TOKEN(name, number, text) name,
 #include "core/vesk/tokenizer/token_kinds.def"
