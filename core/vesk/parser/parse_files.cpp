@@ -77,7 +77,8 @@ bool parse_package(vesk_ast::Package* pkg, Parse_State* state) {
     Parse_State& p = *state;
 
     bool ok = true;
-    // The map keeps its files sorted by path: name order.
+    // The map keeps its files sorted by absolute path: name order within the
+    // directory, independent of where the allocator put the records.
     for (const vesk_ast::Package_File& entry : pkg->files) {
         vesk_ast::File* file = entry.file;
         if (!parse_file(p, file)) ok = false;

@@ -55,7 +55,9 @@ struct Package_Result {
 /// A path to something other than a directory gives an empty package.
 Package_Result collect_package(std::string_view path);
 
-/// Parses every file of `pkg` in name order with `p` (or, when nil, with a
+/// Parses every file of `pkg` in the byte order of the files' absolute paths
+/// (name order for the directory's own files; a file reached through a
+/// symbolic link sorts by its target's path) with `p` (or, when nil, with a
 /// local `default_parser({Relaxed_Semicolons})`), checking that all files name
 /// the same package. True when every `parse_file` returned true.
 bool parse_package(vesk_ast::Package* pkg, Parse_State* p = nullptr);
