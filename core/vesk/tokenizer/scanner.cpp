@@ -181,8 +181,6 @@ constexpr Keyword_Table keyword_table = make_keyword_table();
 static_assert(last_keyword < 128, "keyword kinds are stored in int8_t");
 static_assert(keyword_table.max_probes == 1, "keyword hash has collisions");
 
-// The kind of an identifier text longer than one byte: a keyword, a custom
-// keyword, or `Ident`.
 template <class T>
 inline T load(const char* p) {
     T v;
@@ -198,6 +196,8 @@ inline bool same_short_text(const char* a, const char* b, size_t n) {
     return load<uint16_t>(a) == load<uint16_t>(b) && load<uint16_t>(a + n - 2) == load<uint16_t>(b + n - 2);
 }
 
+// The kind of an identifier text longer than one byte: a keyword, a custom
+// keyword, or `Ident`.
 Token_Kind keyword_kind(std::string_view text) {
     // Every keyword sits in its home slot (checked above), so one probe decides.
     if (text.size() <= 11) {  // no keyword is longer than "fallthrough" and "or_continue"

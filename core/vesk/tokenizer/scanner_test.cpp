@@ -111,6 +111,9 @@ TEST(Scanner, IdentifiersAndKeywords) {
         {"\xCE\xA9mega", K::Ident},      // U+03A9
         {"\xE4\xB8\xAD\xE6\x96\x87", K::Ident},  // CJK
         {"\xEF\xBF\x9C", K::Ident},      // U+FFDC, the highest letter
+        // Same length, first, second and last bytes as a keyword ("do",
+        // "struct", "continue"): only the full comparison tells them apart.
+        {"hn", K::Ident},         {"strict", K::Ident},      {"contigue", K::Ident},
     };
     for (const Case& c : cases) {
         const auto r = scan_all(c.src);
