@@ -28,8 +28,14 @@ std::string_view format_log_text(runtime::Logger_Level level, std::string_view t
     return {line, static_cast<size_t>(n)};
 }
 
-void test_logger_proc(void* data, runtime::Logger_Level level, std::string_view text, runtime::Logger_Options options,
-                      runtime::Source_Code_Location location) {
+// A worker stopped while it waits in the send below unwinds through this
+// frame. AddressSanitizer leaves the guards of frames that a forced unwind
+// skips poisoned and then trips over them in its own no-return hook, so this
+// frame must hold no guarded locals: it is left uninstrumented (its callees
+// are not).
+[[gnu::no_sanitize_address]] void test_logger_proc(void* data, runtime::Logger_Level level, std::string_view text,
+                                                   runtime::Logger_Options options,
+                                                   runtime::Source_Code_Location location) {
     Test_Context* t = static_cast<Test_Context*>(data);
     if (level >= runtime::Logger_Level::Error) t->logged_error_count += 1;
 

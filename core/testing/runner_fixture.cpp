@@ -2,12 +2,12 @@
 // by its first argument, and exits with 0 when every test passed and 1
 // otherwise. runner_fixture_test.cpp runs it and checks what it writes.
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
-#include <ctime>
 
 #include "core/logging/log.h"
 #include "core/runtime/allocator.h"
@@ -21,12 +21,16 @@ namespace {
 using testing::Test_Context;
 using testing::Test_Entry;
 
-/// Sleeps in steps (each a cancellation point) for at most `seconds`.
+/// Sleeps in steps for at most `seconds`; a stop of the worker is taken between
+/// steps. The sleep itself runs with cancellation off because ThreadSanitizer
+/// does not survive a stop that unwinds out of its wrapper of a blocking call.
 void sleep_seconds(double seconds) {
     const runtime::Time until = runtime::add(runtime::now(), runtime::Duration{static_cast<int64_t>(seconds * 1e9)});
     while (runtime::now() < until) {
-        timespec ts{0, 10 * 1000 * 1000};
-        nanosleep(&ts, nullptr);
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+        usleep(10 * 1000);
+        pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
+        pthread_testcancel();
     }
 }
 

@@ -2,9 +2,46 @@
 
 #include "core/testing/logger_procs.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <pthread.h>
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace testing {
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+/// A worker stopped by the pool unwinds by force, skipping the epilogues in
+/// which AddressSanitizer clears the guards around a frame's locals. Its
+/// no-return hook at the first clean-up then trips over that stale poison on
+/// the dead stack below. This guard, the first clean-up of every task, clears
+/// it first. (A test's own clean-ups, deeper down, are not covered.)
+struct Dead_Stack_Unpoison {
+    Dead_Stack_Unpoison() = default;
+    Dead_Stack_Unpoison(const Dead_Stack_Unpoison&) = delete;
+    Dead_Stack_Unpoison& operator=(const Dead_Stack_Unpoison&) = delete;
+    ~Dead_Stack_Unpoison() {
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+        void* low = nullptr;
+        size_t size = 0;
+        pthread_attr_getstack(&attr, &low, &size);
+        pthread_attr_destroy(&attr);
+        char* const here = static_cast<char*>(__builtin_frame_address(0));
+        char* const bottom = static_cast<char*>(low);
+        // Leave a margin for this destructor's own frame.
+        if (here - bottom > 4096) __asan_unpoison_memory_region(bottom, static_cast<size_t>(here - bottom - 4096));
+    }
+};
+#else
+struct Dead_Stack_Unpoison {};
+#endif
+
+}  // namespace
+
 void run_test_task(thread::Task task) {
+    [[maybe_unused]] const Dead_Stack_Unpoison unpoison_on_unwind;
     Task_Slot* slot = static_cast<Task_Slot*>(task.data);
     Test_Context* t = &slot->test_context;
 
