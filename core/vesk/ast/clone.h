@@ -12,7 +12,6 @@
 //     Unary_Expr* u = new_from_pos_and_end_node<Unary_Expr>(op.pos, operand);  // operand: Expr*, may be nil
 
 #include <cstdint>
-#include <source_location>
 
 #include "core/runtime/source_location.h"
 #include "core/vesk/ast/ast.h"
@@ -33,8 +32,7 @@ namespace detail {
 /// allocator attributes all nodes to the constructor.
 template <Node_Type T>
 T* new_from_positions(const vesk_tokenizer::Pos& pos, const vesk_tokenizer::Pos& end) {
-    const auto location =
-        runtime::Source_Code_Location::current(std::source_location::current(), "new_from_positions");
+    constexpr runtime::Source_Code_Location location{__FILE__, __LINE__, 0, "new_from_positions"};
     T* n = static_cast<T*>(detail::allocate_node(static_cast<int64_t>(sizeof(T)), alignof(T), location));
     Node* head = nullptr;
     if constexpr (Node_Traits<T>::head == Head_Kind::Expr) {
