@@ -152,6 +152,20 @@ void test_finishes_late(Test_Context* t) {
     }
 }
 
+void say_slow_cleanup(void*) { say("cleanup ran for test_stops_after_the_grace\n"); }
+
+// Reaches no cancellation point until well after the runner's stop has given
+// up waiting for it: its clean-up must wait until its task is collected.
+void test_stops_after_the_grace(Test_Context* t) {
+    add_cleanup(t, say_slow_cleanup, nullptr);
+    request_fail_timeout(t, {});
+    const runtime::Time until = runtime::add(runtime::now(), runtime::Duration{1500 * runtime::MILLISECOND.nanoseconds});
+    while (runtime::now() < until) {
+    }
+    pthread_testcancel();
+    logging::error("was not stopped");
+}
+
 std::atomic<bool> second_cleaned{false};
 
 void say_first_cleanup(void*) { say("cleanup of the first\n"); }
@@ -214,6 +228,7 @@ Test_Entry timeout_table[] = {
     {"pkg_to", "test_passes", test_passes},
 };
 Test_Entry late_table[] = {{"pkg_late", "test_finishes_late", test_finishes_late}};
+Test_Entry slow_stop_table[] = {{"pkg_slow", "test_stops_after_the_grace", test_stops_after_the_grace}};
 Test_Entry duplicates_table[] = {
     {"pkg_dup", "test_same", test_same_first},
     {"pkg_dup", "test_same", test_same_second},
@@ -242,6 +257,7 @@ const Named_Table TABLES[] = {
     table("interrupt_self", interrupt_self_table),
     table("timeout", timeout_table),
     table("late", late_table),
+    table("slow_stop", slow_stop_table),
     table("duplicates", duplicates_table),
 };
 

@@ -358,6 +358,20 @@ TEST(RunnerFixture, ATestFinishingWhileItTimesOutIsCountedOnce) {
     EXPECT_EQ(err.substr(err.size() - summary.size()), summary) << err;
 }
 
+TEST(RunnerFixture, CleanupOfATestStoppedLateWaitsForItsWorker) {
+    const Outcome o = run_fixture("slow_stop");
+    ASSERT_FALSE(o.timed_out);
+    EXPECT_EQ(o.exit_code, 1);
+    const std::string err = mask(o.err);
+    EXPECT_EQ(count_of(err, "cleanup ran for test_stops_after_the_grace\n"), 1u) << err;
+    EXPECT_EQ(count_of(err, "was not stopped"), 0u);
+    EXPECT_EQ(count_of(err, "+++ leak"), 0u) << err;  // the clean-up list was freed before the report
+    const std::string summary = "Finished 1 test in D. The test \x1b[31mfailed.\x1b[0m\n"
+                                " - pkg_slow.test_stops_after_the_grace \tTest timed out.\n\n";
+    ASSERT_GE(err.size(), summary.size());
+    EXPECT_EQ(err.substr(err.size() - summary.size()), summary) << err;
+}
+
 TEST(RunnerFixture, TimeoutCleansUpTheSlotOfItsOwnTestWhenNamesRepeat) {
     const Outcome o = run_fixture("duplicates");
     ASSERT_FALSE(o.timed_out);
