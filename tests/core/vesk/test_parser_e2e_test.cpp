@@ -1,0 +1,175 @@
+// End to end: the shipped program, built against the real demo package and
+// against demo directories that make it fail, run as a child process.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "tests/support/child_process.h"
+
+namespace {
+
+using test_support::Child_Outcome;
+using test_support::count_of;
+using test_support::run_child;
+
+const std::string INFO = "\x1b[0m[INFO ] --- \x1b[0m";
+const std::string HIDE_CURSOR = "\x1b[?25l";
+const std::string SHOW_CURSOR = "\x1b[?25h";
+const std::string REDRAW = "\x1b[2F\x1b[J\x1b]2;Vesk test runner (";
+
+/// The standard-error text of the three start-up notices, time headers masked.
+const std::regex NOTICES_AT_START(
+    "^" + std::string(R"(\x1b\[0m\[INFO \] --- \x1b\[0m\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] )") +
+    R"(The random seed sent to every test is: \d+\n)" +
+    R"(\x1b\[0m\[INFO \] --- \x1b\[0m\[[-: \d]+\] Memory tracking is enabled\. Tests will log their memory usage if there's an issue\.\n)" +
+    R"(\x1b\[0m\[INFO \] --- \x1b\[0m\[[-: \d]+\] < Final Mem/ Total Mem> <  Peak Mem> \(#Free/Alloc\) :: \[package\.test_name\]\n)");
+
+TEST(ParserSuite, PassesOnTheDemoPackage) {
+    const Child_Outcome o = run_child({TEST_PARSER_PATH});
+    ASSERT_FALSE(o.timed_out);
+    ASSERT_TRUE(o.exited) << o.err;
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+
+    EXPECT_TRUE(std::regex_search(o.err, NOTICES_AT_START)) << o.err;
+    EXPECT_TRUE(std::regex_search(
+        o.err, std::regex(R"(\nFinished 2 tests in [0-9.hmsnµ]+\. All tests were \x1b\[32msuccessful\.\x1b\[0m\n\n$)")))
+        << o.err;
+    // Both tests leave their trees allocated: one memory report each.
+    for (const char* name : {"test_parse_bitfield", "test_parse_demo"}) {
+        EXPECT_TRUE(std::regex_search(o.err, std::regex(R"(\] < *[0-9.]+[KMG]?i?B/ *[0-9.]+[KMG]?i?B> < *[0-9.]+[KMG]?i?B> \( *\d+/ *\d+\) :: test_core_vesk_parser\.)" +
+                                                        std::string(name) + "\n")))
+            << name << "\n" << o.err;
+    }
+    EXPECT_NE(o.err.find("        +++ leak "), std::string::npos);
+
+    ASSERT_GT(o.out.size(), HIDE_CURSOR.size() + SHOW_CURSOR.size());
+    EXPECT_EQ(o.out.substr(0, HIDE_CURSOR.size()), HIDE_CURSOR);
+    EXPECT_EQ(o.out.substr(o.out.size() - SHOW_CURSOR.size()), SHOW_CURSOR);
+    // The first frame is drawn straight; each later one starts with the redraw
+    // prefix and the window title, and the last one shows both tests finished.
+    const size_t frames = count_of(o.out, "\x1b[?7l");
+    EXPECT_GE(frames, 2u);
+    EXPECT_EQ(count_of(o.out, REDRAW), frames - 1);
+    EXPECT_NE(o.out.find(REDRAW + "2/2)\x1b\\\x1b[?7ltest_core_vesk_parser  ["), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("]         2 :: [package done]\n"), std::string::npos);
+}
+
+TEST(ParserSuite, FailsWhenTheDemoDirectoryIsMissing) {
+    const Child_Outcome o = run_child({TEST_PARSER_MISSING_DEMO_PATH});
+    ASSERT_FALSE(o.timed_out);
+    ASSERT_TRUE(o.exited) << o.err;
+    EXPECT_EQ(o.exit_code, 1);
+    // One failed expectation, logged from the test's own call site, and no per-file checks.
+    EXPECT_EQ(count_of(o.err, "[ERROR] --- "), 1u) << o.err;
+    EXPECT_TRUE(std::regex_search(
+        o.err, std::regex(R"(\[test_parser\.cpp:\d+:test_parse_demo\(\)\] parser\.parse_package_from_path failed\n)")))
+        << o.err;
+    EXPECT_EQ(count_of(o.err, "should contain zero errors"), 0u);
+    EXPECT_TRUE(std::regex_search(
+        o.err, std::regex("Finished 2 tests in [0-9.hmsnµ]+\\. \x1b\\[31m1\x1b\\[0m test failed\\.\n"
+                          " - test_core_vesk_parser\\.test_parse_demo\\s*\tparser\\.parse_package_from_path failed\n"
+                          "\nTo run only the failed test, use:\n\t-define:VESK_TEST_NAMES=test_core_vesk_parser\\.test_parse_demo,\n\n$")))
+        << o.err;
+}
+
+TEST(ParserSuite, FailsOnADemoFileWithASyntaxError) {
+    const Child_Outcome o = run_child({TEST_PARSER_FAULTY_DEMO_PATH});
+    ASSERT_FALSE(o.timed_out);
+    ASSERT_TRUE(o.exited) << o.err;
+    EXPECT_EQ(o.exit_code, 1);
+    const std::string file = FAULTY_DEMO_DIR "/broken.vesk";
+    // The parser's own diagnostic line, written by the worker that parsed.
+    EXPECT_TRUE(std::regex_search(o.err, std::regex("(^|\n)" + std::regex_replace(file, std::regex(R"([.\[\]])"), R"(\$&)") +
+                                                    R"(\(4:1\): [^\n]+\n)")))
+        << o.err;
+    EXPECT_NE(o.err.find(file + " should contain zero errors\n"), std::string::npos) << o.err;
+    // The name column is as wide as the longest package plus two and the longest test name.
+    const std::string name = "test_core_vesk_parser.test_parse_demo";
+    const size_t width = (std::string("test_core_vesk_parser").size() + 2) + std::string("test_parse_bitfield").size();
+    EXPECT_NE(o.err.find(" - " + name + std::string(width - name.size(), ' ') + "\t" + file + " should contain zero errors\n"),
+              std::string::npos)
+        << o.err;
+}
+
+/// Writes a demo package large enough that parsing it takes a while.
+void write_large_demo(const std::string& dir) {
+    std::filesystem::create_directories(dir);
+    std::string text = "package demo\n";
+    const std::string line = "// A long comment line that the parser has to read through, again and again.\n";
+    while (text.size() < 8 * 1024 * 1024) text += line;
+    for (int i = 0; i < 48; i++) {
+        const std::string path = dir + "/part" + std::to_string(i) + ".vesk";
+        struct stat st{};
+        if (stat(path.c_str(), &st) == 0 && static_cast<size_t>(st.st_size) == text.size()) continue;
+        std::ofstream(path, std::ios::binary) << text;
+    }
+}
+
+TEST(ParserSuite, InterruptStopsTheRunWithinSeconds) {
+    write_large_demo(LARGE_DEMO_DIR);
+    bool sent = false;
+    const Child_Outcome o = run_child({TEST_PARSER_LARGE_DEMO_PATH}, [&](pid_t pid, const std::string& out, const std::string&) {
+        // The first frame is on standard output just before the workers start.
+        if (sent || out.find("total\n") == std::string::npos) return false;
+        kill(pid, SIGINT);
+        sent = true;
+        return true;
+    });
+    ASSERT_TRUE(sent);
+    ASSERT_FALSE(o.timed_out);
+    ASSERT_TRUE(o.exited) << "signal " << o.signal << "\n" << o.err;
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_LT(o.seconds_after_trigger, 5.0);
+    EXPECT_NE(o.err.find("\nCaught interrupt signal. Stopping all tests.\n"), std::string::npos) << o.err;
+    EXPECT_TRUE(std::regex_search(o.err, std::regex(R"(Finished [01] tests? in [^\n]*left undone\.)"))) << o.err;
+    EXPECT_EQ(o.out.substr(o.out.size() - SHOW_CURSOR.size()), SHOW_CURSOR);
+}
+
+/// Runs `command` in a detached tmux session of a fixed size and returns the
+/// screen after it ended ("" when tmux is not usable here).
+std::string screen_after(const std::string& command) {
+    const std::string session = "vesk_e2e_" + std::to_string(getpid());
+    const std::string tmux = "tmux -L " + session + " ";
+    const std::string done = "/tmp/" + session + ".done";
+    std::remove(done.c_str());
+    const std::string start = tmux + "new-session -d -x 120 -y 30 -s " + session + " '" +
+                              command + "; touch " + done + "; sleep 60'";
+    if (std::system(start.c_str()) != 0) return "";
+    for (int i = 0; i < 600 && access(done.c_str(), F_OK) != 0; i++) usleep(50 * 1000);
+    usleep(200 * 1000);
+    std::string screen;
+    if (FILE* p = popen((tmux + "capture-pane -p -t " + session).c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) screen.append(buf, n);
+        pclose(p);
+    }
+    std::system((tmux + "kill-server 2>/dev/null").c_str());
+    std::remove(done.c_str());
+    return screen;
+}
+
+TEST(ParserSuite, TerminalShowsOneFinishedRowAndTheSummary) {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    const std::string screen = screen_after(TEST_PARSER_PATH);
+    ASSERT_FALSE(screen.empty());
+    EXPECT_EQ(count_of(screen, "test_core_vesk_parser  ["), 1u) << screen;
+    EXPECT_EQ(count_of(screen, "[package done]"), 1u) << screen;
+    EXPECT_EQ(count_of(screen, ":: total"), 0u) << screen;  // no earlier status line is left
+    const size_t row = screen.find("[package done]");
+    const size_t summary = screen.find("Finished 2 tests in ");
+    ASSERT_NE(summary, std::string::npos) << screen;
+    EXPECT_LT(row, summary);
+    EXPECT_NE(screen.find("All tests were successful.", summary), std::string::npos) << screen;
+}
+
+}  // namespace
