@@ -282,7 +282,7 @@ bool runner(runtime::Slice<Test_Entry> table) {
 
     const runtime::Allocator a = runtime::context().allocator;
     runtime::Allocator_Result record = runtime::mem_alloc(a, sizeof(Run_State), alignof(Run_State));
-    runtime::ensuref(record.error == Allocator_Error::None, "Error allocating memory for thread pool: {}", record.error);
+    runtime::ensuref(record.error == Allocator_Error::None, "Error allocating memory for test runner state: {}", record.error);
     Run_State& run = *new (record.memory) Run_State{};
     run.allocator = a;
     run.out = out;
