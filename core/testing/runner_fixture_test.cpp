@@ -3,114 +3,23 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
+#include "tests/support/child_process.h"
+
 #include <signal.h>
-#include <spawn.h>
 #include <sys/sysinfo.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-struct Outcome {
-    std::string out;
-    std::string err;
-    bool exited = false;  // normally, with `exit_code`
-    int exit_code = -1;
-    int signal = 0;      // the signal that ended it, when it did not exit
-    bool timed_out = false;
-    double seconds_after_trigger = 0;  // from the first `on_output` action to the end
-};
+using Outcome = test_support::Child_Outcome;
+using test_support::count_of;
 
-/// Called with the output so far; returns true once it acted (e.g. sent a signal).
-using Output_Watch = std::function<bool(pid_t pid, const std::string& out, const std::string& err)>;
-
-Outcome run_fixture(const char* table, Output_Watch watch = {}, int timeout_seconds = 120) {
-    Outcome o;
-    int out_pipe[2], err_pipe[2];
-    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe";
-        return o;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-    // The fixture takes SIGINT with the default mask and disposition.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    char* argv[] = {const_cast<char*>(RUNNER_FIXTURE_PATH), const_cast<char*>(table), nullptr};
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, RUNNER_FIXTURE_PATH, &actions, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    if (rc != 0) {
-        ADD_FAILURE() << "posix_spawn: " << rc;
-        return o;
-    }
-
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(timeout_seconds);
-    Clock::time_point triggered{};
-    bool acted = false;
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&o.out, &o.err};
-    int open_fds = 2;
-    while (open_fds > 0) {
-        if (Clock::now() > deadline) {
-            o.timed_out = true;
-            kill(pid, SIGKILL);
-            break;
-        }
-        if (poll(fds, 2, 50) < 0) continue;
-        for (int i = 0; i < 2; i++) {
-            if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
-            char buf[65536];
-            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-            if (n > 0) {
-                sinks[i]->append(buf, static_cast<size_t>(n));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                open_fds -= 1;
-            }
-        }
-        if (watch && !acted && watch(pid, o.out, o.err)) {
-            acted = true;
-            triggered = Clock::now();
-        }
-    }
-    for (pollfd& p : fds) {
-        if (p.fd >= 0) close(p.fd);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (acted) o.seconds_after_trigger = std::chrono::duration<double>(Clock::now() - triggered).count();
-    o.exited = WIFEXITED(status);
-    if (o.exited) o.exit_code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
-    return o;
+Outcome run_fixture(const char* table, const test_support::Output_Watch& watch = {}, int timeout_seconds = 120) {
+    return test_support::run_child({RUNNER_FIXTURE_PATH, table}, watch, timeout_seconds);
 }
 
 /// Replaces what varies between runs: clock headers, durations, the seed,
@@ -130,12 +39,6 @@ const std::string WARN = "\x1b[33m[WARN ] --- \x1b[0m[T] ";
 const std::string NOTICES = INFO + "The random seed sent to every test is: SEED\n" + INFO +
                             "Memory tracking is enabled. Tests will log their memory usage if there's an issue.\n" +
                             INFO + "< Final Mem/ Total Mem> <  Peak Mem> (#Free/Alloc) :: [package.test_name]\n";
-
-size_t count_of(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) n++;
-    return n;
-}
 
 int64_t workers_for(int64_t tests) { return std::min<int64_t>(get_nprocs(), tests); }
 
@@ -386,6 +289,27 @@ TEST(RunnerFixture, TimeoutCleansUpTheSlotOfItsOwnTestWhenNamesRepeat) {
                                 "\t-define:VESK_TEST_NAMES=pkg_dup.test_same,\n\n";
     ASSERT_GE(err.size(), summary.size());
     EXPECT_EQ(err.substr(err.size() - summary.size()), summary) << err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RunnerFixture, TerminalKeepsOnlyTheLastFrame) {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    const std::string screen = test_support::terminal_screen_after(std::string(RUNNER_FIXTURE_PATH) + " many", 120, 40);
+    ASSERT_FALSE(screen.empty());
+    // Every earlier frame was erased by the next one: one row per package, all
+    // finished, no status line left, and the summary below the rows.
+    for (const char* package : {"pkg_alpha  ", "pkg_beta   ", "pkg_delta  ", "pkg_gamma  "}) {
+        EXPECT_EQ(count_of(screen, std::string(package) + "["), 1u) << package << "\n" << screen;
+    }
+    EXPECT_EQ(count_of(screen, "[package done]"), 4u) << screen;
+    EXPECT_EQ(count_of(screen, ":: total"), 0u) << screen;
+    const size_t last_row = screen.rfind("[package done]");
+    const size_t summary = screen.find("Finished 27 tests in ");
+    ASSERT_NE(summary, std::string::npos) << screen;
+    EXPECT_LT(last_row, summary);
 }
 
 }  // namespace

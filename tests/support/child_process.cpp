@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 extern char** environ;
 
@@ -95,6 +97,31 @@ Child_Outcome run_child(const std::vector<std::string>& args, const Output_Watch
     if (o.exited) o.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
     return o;
+}
+
+std::string terminal_screen_after(const std::string& command, int columns, int rows) {
+    const std::string session = "vesk_screen_" + std::to_string(getpid());
+    const std::string tmux = "tmux -L " + session + " ";
+    const std::string done = "/tmp/" + session + ".done";
+    std::remove(done.c_str());
+    // The pane stays open after the command so that its last screen can be read.
+    const std::string start = tmux + "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+                              " -s " + session + " '" + command + "; touch " + done + "; sleep 60'";
+    if (std::system(start.c_str()) != 0) return "";
+    for (int i = 0; i < 1200 && access(done.c_str(), F_OK) != 0; i++) usleep(50 * 1000);
+    usleep(300 * 1000);  // let tmux take in the last output
+    std::string screen;
+    if (FILE* p = popen((tmux + "capture-pane -p -t " + session).c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) screen.append(buf, n);
+        pclose(p);
+    }
+    if (std::system((tmux + "kill-server 2>/dev/null").c_str()) != 0) {
+        // the server may already be gone; nothing to clean up then
+    }
+    std::remove(done.c_str());
+    return screen;
 }
 
 size_t count_of(const std::string& text, const std::string& part) {

@@ -31,6 +31,10 @@ using Output_Watch = std::function<bool(pid_t pid, const std::string& out, const
 Child_Outcome run_child(const std::vector<std::string>& argv, const Output_Watch& watch = {},
                         int timeout_seconds = 120);
 
+/// Runs `command` in a detached tmux session of `columns` x `rows`, waits until
+/// it ended and returns the screen as text ("" when tmux could not start).
+std::string terminal_screen_after(const std::string& command, int columns = 120, int rows = 30);
+
 /// How many times `part` occurs in `text` (non-overlapping).
 size_t count_of(const std::string& text, const std::string& part);
 
