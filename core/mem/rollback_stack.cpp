@@ -220,12 +220,7 @@ Allocator_Result rollback_stack_proc(void* data, Allocator_Mode mode, int64_t si
             return resize(stack, old, size, normal_alignment(alignment), mode == Allocator_Mode::Resize);
         case Allocator_Mode::Query_Features:
             if (old != nullptr) {
-                using runtime::mode_bit;
-                *static_cast<runtime::Allocator_Mode_Set*>(old) =
-                    mode_bit(Allocator_Mode::Alloc) | mode_bit(Allocator_Mode::Alloc_Non_Zeroed) |
-                    mode_bit(Allocator_Mode::Free) | mode_bit(Allocator_Mode::Free_All) |
-                    mode_bit(Allocator_Mode::Resize) | mode_bit(Allocator_Mode::Resize_Non_Zeroed) |
-                    mode_bit(Allocator_Mode::Query_Features);
+                *static_cast<runtime::Allocator_Mode_Set*>(old) = runtime::ALL_MODES_BUT_QUERY_INFO;
             }
             return {};
         case Allocator_Mode::Query_Info:

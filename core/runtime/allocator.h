@@ -29,6 +29,12 @@ using Allocator_Mode_Set = uint32_t;
 
 constexpr Allocator_Mode_Set mode_bit(Allocator_Mode m) { return Allocator_Mode_Set{1} << static_cast<unsigned>(m); }
 
+/// What an allocator that serves every mode but Query_Info answers to Query_Features.
+constexpr Allocator_Mode_Set ALL_MODES_BUT_QUERY_INFO =
+    mode_bit(Allocator_Mode::Alloc) | mode_bit(Allocator_Mode::Alloc_Non_Zeroed) | mode_bit(Allocator_Mode::Free) |
+    mode_bit(Allocator_Mode::Free_All) | mode_bit(Allocator_Mode::Resize) | mode_bit(Allocator_Mode::Resize_Non_Zeroed) |
+    mode_bit(Allocator_Mode::Query_Features);
+
 /// Why an allocator call failed; `None` on success.
 enum class Allocator_Error : uint8_t {
     None,

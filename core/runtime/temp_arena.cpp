@@ -85,11 +85,7 @@ static Allocator_Result arena_proc_on(Arena& arena, Allocator_Mode mode, int64_t
         }
         case Allocator_Mode::Query_Features:
             if (old != nullptr) {
-                *static_cast<Allocator_Mode_Set*>(old) =
-                    mode_bit(Allocator_Mode::Alloc) | mode_bit(Allocator_Mode::Alloc_Non_Zeroed) |
-                    mode_bit(Allocator_Mode::Free) | mode_bit(Allocator_Mode::Free_All) |
-                    mode_bit(Allocator_Mode::Resize) | mode_bit(Allocator_Mode::Resize_Non_Zeroed) |
-                    mode_bit(Allocator_Mode::Query_Features);
+                *static_cast<Allocator_Mode_Set*>(old) = ALL_MODES_BUT_QUERY_INFO;
             }
             return {};
         case Allocator_Mode::Query_Info:
