@@ -38,9 +38,4 @@ void verror(Parse_State& p, const vesk_tokenizer::Pos& pos, fmt::string_view for
     p.parse_error_count += 1;
 }
 
-void vwarn(Parse_State& p, const vesk_tokenizer::Pos& pos, fmt::string_view format, fmt::format_args args) {
-    if (p.warning_hook != nullptr) p.warning_hook(pos, format, args);
-    if (p.current_file != nullptr) p.current_file->syntax_warning_count += 1;
-}
-
 }  // namespace vesk_parser

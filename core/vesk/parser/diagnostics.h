@@ -19,14 +19,4 @@ void error(Parse_State& p, const vesk_tokenizer::Pos& pos, fmt::format_string<Ar
     verror(p, pos, fmt::string_view(format), fmt::format_args(fmt::make_format_args(args...)));
 }
 
-/// Reports one warning at `pos` through `warning_hook` (when set) and counts it
-/// in the current file's `syntax_warning_count`. The grammar reports none yet.
-void vwarn(Parse_State& p, const vesk_tokenizer::Pos& pos, fmt::string_view format, fmt::format_args args);
-
-/// Checked form of `vwarn`.
-template <class... Args>
-void warn(Parse_State& p, const vesk_tokenizer::Pos& pos, fmt::format_string<Args...> format, const Args&... args) {
-    vwarn(p, pos, fmt::string_view(format), fmt::format_args(fmt::make_format_args(args...)));
-}
-
 }  // namespace vesk_parser

@@ -94,7 +94,8 @@ TEST(Default_Hooks, WriteTheWholeLine) {
     Stderr_Capture capture;
     Parse_State p = default_parser({});
     error(p, Pos{"a.vesk", 20, 3, 9}, "expected ';', got {}", std::string_view("identifier"));
-    warn(p, Pos{"dir/b.vesk", 0, 1, 1}, "unused {}", 42);
+    const int answer = 42;
+    default_warning_handler(Pos{"dir/b.vesk", 0, 1, 1}, "unused {}", fmt::make_format_args(answer));
     const std::string long_name(3000, 'x');
     error(p, Pos{long_name, 0, 12, 345}, "{}", "m");
     EXPECT_EQ(capture.finish(), "a.vesk(3:9): expected ';', got identifier\n"
@@ -112,11 +113,7 @@ TEST_F(Parser_Test, ErrorCountsWithAndWithoutHook) {
     EXPECT_EQ(file->syntax_error_count, 2);
     EXPECT_EQ(p.parse_error_count, 2);
     EXPECT_EQ(recorded(), (std::vector<Diag>{{"f", 1, 2, "first 1"}}));
-
-    warn(p, Pos{"f", 0, 1, 4}, "careful");
-    EXPECT_EQ(file->syntax_warning_count, 1);
-    EXPECT_EQ(file->syntax_error_count, 2);
-    EXPECT_EQ(recorded().size(), 2u);
+    EXPECT_EQ(file->syntax_warning_count, 0);
 }
 
 TEST(End_Pos, FollowsTheTokenText) {
@@ -263,6 +260,24 @@ TEST_F(Parser_Test, LexicalErrorsDoNotCountOnTheFile) {
     EXPECT_EQ(short_diags(), (std::vector<Short_Diag>{{1, 25, "illegal UTF-8 encoding"}}));
     EXPECT_EQ(file->syntax_error_count, 0);
     EXPECT_EQ(p.scanner.scan_error_count, 1);
+}
+
+TEST_F(Parser_Test, NilHookSilencesParserAndScannerAlike) {
+    // One syntax error (the name) and one lexical error (the control character).
+    const std::string_view src = "package 1 \x01\n";
+    for (bool silenced : {false, true}) {
+        SCOPED_TRACE(silenced);
+        Stderr_Capture capture;
+        Parse_State p = default_parser({Parse_Option::Relaxed_Semicolons});
+        if (silenced) p.error_hook = nullptr;
+        vesk_ast::File* file = make_file(src, "t.vesk");
+        EXPECT_FALSE(parse_file(p, file));
+        EXPECT_EQ(capture.finish(), silenced ? "" : "t.vesk(1:9): expected 'identifier' after package, got 'integer'\n"
+                                                    "t.vesk(1:11): illegal character '\x01': 1\n");
+        EXPECT_EQ(file->syntax_error_count, 1);
+        EXPECT_EQ(p.parse_error_count, 1);
+        EXPECT_EQ(p.scanner.scan_error_count, 1);
+    }
 }
 
 TEST_F(Parser_Test, ErrorsCountedBeforeTheCallCountToo) {
