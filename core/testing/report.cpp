@@ -4,6 +4,7 @@
 
 #include "core/logging/headers.h"
 #include "core/runtime/context.h"
+#include "core/testing/padding.h"
 
 namespace testing {
 
@@ -97,7 +98,7 @@ runtime::With_Error<Run_Report> make_report(runtime::Slice<Test_Entry> sorted_te
         return {r, err};
 
     for (Package_Row& row : r.rows) {
-        const std::string prefix = fmt::format("{:<{}}[", row.package_name, r.package_column_width);
+        const std::string prefix = fmt::format("{}[", Left_Justified{row.package_name, r.package_column_width});
         auto owned = runtime::clone_string(prefix, allocator);
         runtime::ensure(owned.error == Allocator_Error::None && !owned.value.empty(),
                         "Error allocating package header string.");

@@ -77,6 +77,16 @@ TEST(Report, ModelOfASortedTable) {
     EXPECT_EQ(find_row(r.report, "nope"), nullptr);
 }
 
+// Columns are counted in bytes: a name with multi-byte characters gets as many
+// blanks as its byte length leaves, not as its display width would.
+TEST(Report, PrefixIsPaddedByBytes) {
+    Report_Under_Test r({{"\xc3\xa9", 1}, {"\xe4\xb8\xad\xe6\x96\x87", 1}});  // 2 and 6 bytes
+    EXPECT_EQ(r.report.package_column_width, 6 + 2);
+    EXPECT_EQ(r.report.rows[0].row_prefix, "\xc3\xa9      [");
+    EXPECT_EQ(r.report.rows[1].row_prefix, "\xe4\xb8\xad\xe6\x96\x87  [");
+    for (const Package_Row& row : r.report.rows) EXPECT_EQ(row.row_prefix.size(), 8u + 1);
+}
+
 TEST(Report, EmptyTableStopsTheProcess) {
     EXPECT_DEATH(make_report({}, runtime::heap_allocator()), "runtime assertion: make_report called with no tests");
 }

@@ -14,6 +14,7 @@
 #include "core/logging/log.h"
 #include "core/runtime/context.h"
 #include "core/runtime/format.h"
+#include "core/testing/padding.h"
 #include "core/testing/run_state.h"
 
 namespace testing {
@@ -84,8 +85,8 @@ void set_up(Run_State& run) {
     text.clear();
     fmt::memory_buffer count;
     fmt::format_to(std::back_inserter(count), "{} thread{}", run.worker_count, run.worker_count == 1 ? "" : "s");
-    fmt::format_to(std::back_inserter(text), "{:<{}}", std::string_view(count.data(), count.size()),
-                   run.report.package_column_width + 26);
+    fmt::format_to(std::back_inserter(text), "{}",
+                   Left_Justified{std::string_view(count.data(), count.size()), run.report.package_column_width + 26});
     run.thread_status = clone_formatted(text, a);
     runtime::ensure(!run.thread_status.empty(), "Error allocating thread count status string.");
 

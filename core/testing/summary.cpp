@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/runtime/format.h"
+#include "core/testing/padding.h"
 
 namespace testing {
 
@@ -41,7 +42,7 @@ void compose_summary(runtime::Writer out, const Summary_Input& in, runtime::Dyna
         const Test_Entry& e = in.sorted_tests[index];
         fmt::memory_buffer name;
         fmt::format_to(std::back_inserter(name), "{}.{}", e.package_name, e.test_name);
-        runtime::write_fmt(out, " - {:<{}}\t{}\n", std::string_view(name.data(), name.size()), name_width,
+        runtime::write_fmt(out, " - {}\t{}\n", Left_Justified{std::string_view(name.data(), name.size()), name_width},
                            in.failure_reasons[index]);
     }
 

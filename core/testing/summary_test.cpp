@@ -101,5 +101,30 @@ TEST(Summary, EveryCaseByteForByte) {
     }
 }
 
+// The name column is counted in bytes, like the widths it is made from.
+TEST(Summary, NamesArePaddedByBytes) {
+    Test_Entry table[] = {{"p\xc3\xa9", "t\xc3\xa9st", nop}, {"p\xc3\xa9", "u", nop}};
+    std::string_view reasons[] = {"why", {}};
+    Summary_Input in{};
+    in.counts = {2, 2, 1, 1};
+    in.elapsed = {1000};
+    in.sorted_tests = {table, 2};
+    in.failure_reasons = {reasons, 2};
+    in.package_column_width = 3 + 2;
+    in.test_column_width = 5;
+
+    runtime::Byte_Buffer b{};
+    runtime::byte_buffer_init(b, 0, runtime::heap_allocator());
+    runtime::Dynamic_Array<int64_t> failed{};
+    failed.allocator = runtime::heap_allocator();
+    compose_summary(runtime::byte_buffer_writer(b), in, failed);
+    const std::string text(runtime::byte_buffer_string(b));
+    runtime::destroy(failed);
+    runtime::byte_buffer_destroy(b);
+
+    // "p\xc3\xa9.t\xc3\xa9st" is 9 bytes: one blank fills the 10-byte column.
+    EXPECT_NE(text.find(" - p\xc3\xa9.t\xc3\xa9st \twhy\n"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace testing
