@@ -102,9 +102,10 @@ void handle_event(Run_State& run, int64_t slot_index, const Channel_Event& event
             Allocator_Error err =
                 runtime::append(run.log_queue, Queued_Log_Message{e.level, e.formatted_text, e.time, run.allocator});
             runtime::ensuref(err == Allocator_Error::None, "Error appending to log messages: {}", err);
-            // The last error of a test is its reason, unless the test has already
-            // been failed by its time-out.
-            if (e.level >= runtime::Logger_Level::Error && !has_ended(run.report.states_by_index[cur])) {
+            // The last error a test logged is its reason; one that was sent before
+            // a time-out stopped the test but arrives after it replaces "Test timed out."
+            // like any later error.
+            if (e.level >= runtime::Logger_Level::Error) {
                 set_failure_reason(run, cur, e.text);
             } else {
                 runtime::delete_string(e.text, run.allocator);

@@ -205,8 +205,10 @@ TEST_F(Events, ATimedOutTestIsCountedOnce) {
     EXPECT_EQ(run.failed_count, 1);
     EXPECT_EQ(run.passed_count, 0);
     EXPECT_EQ(run.report.states_by_index[1], Test_State::Failed);
-    EXPECT_EQ(run.failure_reasons[1].data(), REASON_TIMED_OUT.data());
     EXPECT_EQ(run.log_queue.len, 3);  // the late line is still shown
+    // The last error that reached the main thread is the reason, even one that
+    // arrives after the time-out.
+    EXPECT_EQ(reason(1), "after the time-out");
 }
 
 TEST_F(Events, QueuedLinesAreWrittenInTimeOrderAndFreed) {
