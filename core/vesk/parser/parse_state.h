@@ -66,6 +66,11 @@ struct Parse_State {
     bool inside_foreign_block = false;
     /// An operand position may hold a type.
     bool types_allowed = false;
+    /// How many nested grammar procedures are active; bounded so that hostile
+    /// nesting is reported instead of overflowing the stack.
+    int64_t recursion_depth = 0;
+    /// The nesting bound was reported since `recursion_depth` was last 0.
+    bool nesting_error_reported = false;
 
     /// Documentation comment of the current token; cleared by every advance.
     vesk_ast::Comment_Group* preceding_comment = nullptr;

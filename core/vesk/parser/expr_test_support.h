@@ -1,0 +1,306 @@
+#pragma once
+// Test helpers for the expression grammar: a compact printed form of an
+// expression tree, and a runner that parses one expression from a text with
+// chosen state settings and collects the tree, the diagnostics and the token
+// left current.
+//
+// Printed form: every node in Lisp style, in source order of its parts.
+// Leaves print their text (`a`, `1`, `"s"`, `---`, `context`, `typeid`, `$T`);
+// `nil` stands for an absent child, `Bad` for a `Bad_Expr`. With positions,
+// each node's head is followed by `@line:col-line:col`.
+
+#include <string>
+#include <string_view>
+
+#include "core/vesk/ast/ast.h"
+#include "core/vesk/parser/grammar.h"
+#include "core/vesk/parser/parser_test_support.h"
+
+namespace vesk_parser::test {
+
+/// The node behind `e` as a `T`, for code that has switched on the tag already.
+template <class T>
+const T* node_as(const vesk_ast::Expr* e) {
+    return static_cast<const T*>(e->derived_expr.ptr);
+}
+
+struct Expr_Printer {
+    bool with_positions = false;
+    std::string out;
+
+    void head(std::string_view text, const vesk_ast::Expr* e) {
+        out += text;
+        if (with_positions) {
+            const vesk_ast::Node& n = e->expr_base;
+            out += fmt::format("@{}:{}-{}:{}", n.pos.line, n.pos.column, n.end.line, n.end.column);
+        }
+    }
+
+    void open(std::string_view text, const vesk_ast::Expr* e) {
+        out += '(';
+        head(text, e);
+    }
+
+    void child(const vesk_ast::Expr* e) {
+        out += ' ';
+        print(e);
+    }
+
+    void child(const vesk_ast::Ident* ident) { child(ident != nullptr ? &ident->node : nullptr); }
+
+    void word(std::string_view text) {
+        out += ' ';
+        out += text;
+    }
+
+    void print(const vesk_ast::Expr* e) {
+        using namespace vesk_ast;
+        if (e == nullptr) {
+            out += "nil";
+            return;
+        }
+        switch (e->derived_expr.tag) {
+            case Any_Expr_Tag::Bad_Expr:
+                head("Bad", e);
+                return;
+            case Any_Expr_Tag::Ident:
+                head(node_as<Ident>(e)->name, e);
+                return;
+            case Any_Expr_Tag::Basic_Lit:
+                head(node_as<Basic_Lit>(e)->tok.text, e);
+                return;
+            case Any_Expr_Tag::Undef:
+                head("---", e);
+                return;
+            case Any_Expr_Tag::Implicit:
+                head(node_as<Implicit>(e)->tok.text, e);
+                return;
+            case Any_Expr_Tag::Typeid_Type:
+                head("typeid", e);
+                return;
+            case Any_Expr_Tag::Paren_Expr:
+                open("paren", e);
+                child(node_as<Paren_Expr>(e)->expr);
+                break;
+            case Any_Expr_Tag::Unary_Expr: {
+                const auto* u = node_as<Unary_Expr>(e);
+                open(u->op.text, e);
+                if (u->expr != nullptr) child(u->expr);
+                break;
+            }
+            case Any_Expr_Tag::Binary_Expr: {
+                const auto* b = node_as<Binary_Expr>(e);
+                open(b->op.text, e);
+                child(b->left);
+                child(b->right);
+                break;
+            }
+            case Any_Expr_Tag::Ternary_If_Expr: {
+                const auto* t = node_as<Ternary_If_Expr>(e);
+                open(t->op1.text, e);
+                if (t->op1.kind == Token_Kind::Question) {
+                    child(t->cond);
+                    child(t->x);
+                } else {
+                    child(t->x);
+                    child(t->cond);
+                }
+                word(vesk_tokenizer::token_to_string(t->op2));
+                child(t->y);
+                break;
+            }
+            case Any_Expr_Tag::Ternary_When_Expr: {
+                const auto* t = node_as<Ternary_When_Expr>(e);
+                open(t->op1.text, e);
+                child(t->x);
+                child(t->cond);
+                word(vesk_tokenizer::token_to_string(t->op2));
+                child(t->y);
+                break;
+            }
+            case Any_Expr_Tag::Or_Else_Expr: {
+                const auto* o = node_as<Or_Else_Expr>(e);
+                open("or_else", e);
+                child(o->x);
+                child(o->y);
+                break;
+            }
+            case Any_Expr_Tag::Implicit_Selector_Expr:
+                open("implicit.", e);
+                child(node_as<Implicit_Selector_Expr>(e)->field);
+                break;
+            case Any_Expr_Tag::Type_Cast: {
+                const auto* c = node_as<Type_Cast>(e);
+                open(c->tok.text, e);
+                child(c->type);
+                child(c->expr);
+                break;
+            }
+            case Any_Expr_Tag::Auto_Cast:
+                open("auto_cast", e);
+                child(node_as<Auto_Cast>(e)->expr);
+                break;
+            case Any_Expr_Tag::Distinct_Type:
+                open("distinct", e);
+                child(node_as<Distinct_Type>(e)->type);
+                break;
+            case Any_Expr_Tag::Poly_Type: {
+                const auto* t = node_as<Poly_Type>(e);
+                open("$", e);
+                child(t->type);
+                if (t->specialization != nullptr) child(t->specialization);
+                break;
+            }
+            case Any_Expr_Tag::Pointer_Type:
+                open("^", e);
+                child(node_as<Pointer_Type>(e)->elem);
+                break;
+            case Any_Expr_Tag::Multi_Pointer_Type:
+                open("[^]", e);
+                child(node_as<Multi_Pointer_Type>(e)->elem);
+                break;
+            case Any_Expr_Tag::Dynamic_Array_Type:
+                open("[dynamic]", e);
+                child(node_as<Dynamic_Array_Type>(e)->elem);
+                break;
+            case Any_Expr_Tag::Array_Type: {
+                const auto* a = node_as<Array_Type>(e);
+                open("array", e);
+                child(a->len);
+                child(a->elem);
+                break;
+            }
+            case Any_Expr_Tag::Map_Type: {
+                const auto* m = node_as<Map_Type>(e);
+                open("map", e);
+                child(m->key);
+                child(m->value);
+                break;
+            }
+            case Any_Expr_Tag::Matrix_Type: {
+                const auto* m = node_as<Matrix_Type>(e);
+                open("matrix", e);
+                child(m->row_count);
+                child(m->column_count);
+                child(m->elem);
+                break;
+            }
+            case Any_Expr_Tag::Comp_Lit: {
+                const auto* c = node_as<Comp_Lit>(e);
+                open("lit", e);
+                child(c->type);
+                for (const Expr* el : c->elems) child(el);
+                break;
+            }
+            case Any_Expr_Tag::Field_Value: {
+                const auto* f = node_as<Field_Value>(e);
+                open("=", e);
+                child(f->field);
+                child(f->value);
+                break;
+            }
+            case Any_Expr_Tag::Index_Expr: {
+                const auto* i = node_as<Index_Expr>(e);
+                open("index", e);
+                child(i->expr);
+                child(i->index);
+                break;
+            }
+            case Any_Expr_Tag::Slice_Expr: {
+                const auto* s = node_as<Slice_Expr>(e);
+                open("slice", e);
+                child(s->expr);
+                child(s->low);
+                word(s->interval.text);
+                child(s->high);
+                break;
+            }
+            case Any_Expr_Tag::Matrix_Index_Expr: {
+                const auto* m = node_as<Matrix_Index_Expr>(e);
+                open("mindex", e);
+                child(m->expr);
+                child(m->row_index);
+                child(m->column_index);
+                break;
+            }
+            case Any_Expr_Tag::Selector_Expr: {
+                const auto* s = node_as<Selector_Expr>(e);
+                open(s->op.text, e);
+                child(s->expr);
+                child(s->field);
+                break;
+            }
+            case Any_Expr_Tag::Type_Assertion: {
+                const auto* t = node_as<Type_Assertion>(e);
+                open("assert", e);
+                child(t->expr);
+                child(t->type);
+                break;
+            }
+            case Any_Expr_Tag::Deref_Expr:
+                open("deref", e);
+                child(node_as<Deref_Expr>(e)->expr);
+                break;
+            case Any_Expr_Tag::Or_Return_Expr:
+                open("or_return", e);
+                child(node_as<Or_Return_Expr>(e)->expr);
+                break;
+            case Any_Expr_Tag::Or_Branch_Expr: {
+                const auto* o = node_as<Or_Branch_Expr>(e);
+                open(o->token.text, e);
+                child(o->expr);
+                if (o->label != nullptr) child(o->label);
+                break;
+            }
+            case Any_Expr_Tag::Call_Expr: {
+                const auto* c = node_as<Call_Expr>(e);
+                open("call", e);
+                child(c->expr);
+                for (const Expr* a : c->args) child(a);
+                if (c->ellipsis.kind != Token_Kind::Invalid) {
+                    word("|");
+                    word(c->ellipsis.text);
+                    if (with_positions) out += fmt::format("@{}:{}", c->ellipsis.pos.line, c->ellipsis.pos.column);
+                }
+                break;
+            }
+            case Any_Expr_Tag::Selector_Call_Expr: {
+                const auto* s = node_as<Selector_Call_Expr>(e);
+                open("selcall", e);
+                child(s->expr);
+                child(vesk_ast::expr_of(s->call));
+                break;
+            }
+            default:
+                out += fmt::format("?{}", static_cast<uint64_t>(e->derived_expr.tag));
+                return;
+        }
+        out += ')';
+    }
+};
+
+inline std::string print_expr(const vesk_ast::Expr* e, bool with_positions = false) {
+    Expr_Printer printer{with_positions, {}};
+    printer.print(e);
+    return printer.out;
+}
+
+/// State settings a case parses under; the defaults are those of a statement.
+struct Expr_Setup {
+    bool lhs = false;
+    int64_t expression_depth = 0;
+    bool ranges_allowed = false;
+    bool in_operator_allowed = false;
+    bool types_allowed = false;
+};
+
+/// What one parse produced.
+struct Expr_Outcome {
+    vesk_ast::Expr* expr = nullptr;
+    std::string tree;                ///< `print_expr` of the result
+    std::vector<Short_Diag> diags;   ///< every diagnostic, in order
+    std::string next;                ///< `token_to_string` of the token left current
+    Parse_State state{};             ///< the state after the parse
+};
+
+}  // namespace vesk_parser::test

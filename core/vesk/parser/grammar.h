@@ -1,0 +1,77 @@
+#pragma once
+// The expression grammar inside the parser: operands, prefix and binary
+// operators by precedence, postfix forms, calls and compound literals. Every
+// procedure reads and advances the state's token stream; on entry the
+// current token is the first token of the construct, on return the first
+// token after it. Nodes come from the context allocator.
+//
+// `lhs` is true while the left-hand side of a statement (or a type) is
+// parsed: it keeps a "{" right after the first operand from starting a
+// compound literal and leaves a postfix "++" or "--" to the statement parser.
+
+#include <cstdint>
+
+#include "core/runtime/slice.h"
+#include "core/vesk/parser/parse_state.h"
+#include "core/vesk/tokenizer/token.h"
+
+namespace vesk_ast {
+struct Expr;
+}  // namespace vesk_ast
+
+namespace vesk_parser {
+
+// ---- Operands (operand.cpp) -----------------------------------------------------
+
+/// One operand before any postfix form: identifier, literal, "---", "context",
+/// parenthesised expression, untyped brace literal, or a type expression.
+/// Nil, with nothing consumed, when the current token starts no operand.
+vesk_ast::Expr* parse_operand(Parse_State& p, bool lhs);
+
+// ---- Binary expressions (binary_expr.cpp) -----------------------------------------
+
+/// Binding level of `kind` as a binary operator, 0 (none) to 7 (tightest).
+/// Ranges count only while `ranges_allowed`; `in` and `not_in` only at a
+/// non-negative `expression_depth` or while `in_operator_allowed`.
+int64_t token_precedence(const Parse_State& p, vesk_tokenizer::Token_Kind kind);
+
+/// One complete expression; never nil (a `Bad_Expr` stands for what is missing).
+vesk_ast::Expr* parse_expr(Parse_State& p, bool lhs);
+
+/// Operands joined by operators of level `min_precedence` or higher, and at
+/// level 1 the conditional forms and `or_else`. Never nil.
+vesk_ast::Expr* parse_binary_expr(Parse_State& p, bool lhs, int64_t min_precedence);
+
+// ---- Unary expressions (unary_expr.cpp) ---------------------------------------------
+
+/// One operand with its prefix forms (casts, prefix operators, ".name") and
+/// its postfix forms. Nil only where `parse_atom_expr` gives nil.
+vesk_ast::Expr* parse_unary_expr(Parse_State& p, bool lhs);
+
+// ---- Postfix expressions (postfix_expr.cpp) -----------------------------------------
+
+/// Applies every postfix form after `operand`. A nil operand is reported as
+/// "expected an operand" and replaced by a `Bad_Expr`, except while
+/// `types_allowed`, when the result is nil and nothing is consumed.
+vesk_ast::Expr* parse_atom_expr(Parse_State& p, vesk_ast::Expr* operand, bool lhs);
+
+// ---- Compound literals (pending_grammar.cpp until they are parsed) ------------------
+
+/// The literal "{...}" after `type` (nil for an untyped literal).
+vesk_ast::Expr* parse_literal_value(Parse_State& p, vesk_ast::Expr* type);
+
+// ---- Forms of the grammar not parsed yet (pending_grammar.cpp) ----------------------
+
+/// A type; never nil.
+vesk_ast::Expr* parse_type(Parse_State& p);
+
+/// The operand after "proc", "inline" or "no_inline".
+vesk_ast::Expr* parse_proc_operand(Parse_State& p, bool lhs);
+
+/// The operand after "struct", "union", "enum", "bit_set" or "bit_field".
+vesk_ast::Expr* parse_compound_type_operand(Parse_State& p);
+
+/// The operand after "#" or "asm".
+vesk_ast::Expr* parse_directive_operand(Parse_State& p, bool lhs);
+
+}  // namespace vesk_parser
