@@ -103,22 +103,7 @@ void logf(Logger_Level level, Located_Format<std::type_identity_t<Args>...> form
     logf_at(level, format.location, format.format, std::forward<Args>(args)...);
 }
 
-// The level shorthands. Each is `log` or `logf` at one level.
-
-/// `log` at Debug.
-template <class... Args>
-struct debug {
-    debug(Args&&... values, Source_Code_Location location = VESK_CALLER_LOCATION) {
-        log_at(Logger_Level::Debug, location, Separator{}, values...);
-    }
-    debug(Separator separator, Args&&... values, Source_Code_Location location = VESK_CALLER_LOCATION) {
-        log_at(Logger_Level::Debug, location, separator, values...);
-    }
-};
-template <class... Args>
-debug(Args&&...) -> debug<Args...>;
-template <class... Args>
-debug(Separator, Args&&...) -> debug<Args...>;
+// The level shorthands: `log` and `logf` at Info and at Error.
 
 /// `log` at Info.
 template <class... Args>
@@ -135,21 +120,6 @@ info(Args&&...) -> info<Args...>;
 template <class... Args>
 info(Separator, Args&&...) -> info<Args...>;
 
-/// `log` at Warning.
-template <class... Args>
-struct warn {
-    warn(Args&&... values, Source_Code_Location location = VESK_CALLER_LOCATION) {
-        log_at(Logger_Level::Warning, location, Separator{}, values...);
-    }
-    warn(Separator separator, Args&&... values, Source_Code_Location location = VESK_CALLER_LOCATION) {
-        log_at(Logger_Level::Warning, location, separator, values...);
-    }
-};
-template <class... Args>
-warn(Args&&...) -> warn<Args...>;
-template <class... Args>
-warn(Separator, Args&&...) -> warn<Args...>;
-
 /// `log` at Error.
 template <class... Args>
 struct error {
@@ -165,45 +135,15 @@ error(Args&&...) -> error<Args...>;
 template <class... Args>
 error(Separator, Args&&...) -> error<Args...>;
 
-/// `log` at Fatal (logs only; stopping is the caller's business).
-template <class... Args>
-struct fatal {
-    fatal(Args&&... values, Source_Code_Location location = VESK_CALLER_LOCATION) {
-        log_at(Logger_Level::Fatal, location, Separator{}, values...);
-    }
-    fatal(Separator separator, Args&&... values, Source_Code_Location location = VESK_CALLER_LOCATION) {
-        log_at(Logger_Level::Fatal, location, separator, values...);
-    }
-};
-template <class... Args>
-fatal(Args&&...) -> fatal<Args...>;
-template <class... Args>
-fatal(Separator, Args&&...) -> fatal<Args...>;
-
-/// `logf` at Debug.
-template <class... Args>
-void debugf(Located_Format<std::type_identity_t<Args>...> format, Args&&... args) {
-    logf_at(Logger_Level::Debug, format.location, format.format, std::forward<Args>(args)...);
-}
 /// `logf` at Info.
 template <class... Args>
 void infof(Located_Format<std::type_identity_t<Args>...> format, Args&&... args) {
     logf_at(Logger_Level::Info, format.location, format.format, std::forward<Args>(args)...);
 }
-/// `logf` at Warning.
-template <class... Args>
-void warnf(Located_Format<std::type_identity_t<Args>...> format, Args&&... args) {
-    logf_at(Logger_Level::Warning, format.location, format.format, std::forward<Args>(args)...);
-}
 /// `logf` at Error.
 template <class... Args>
 void errorf(Located_Format<std::type_identity_t<Args>...> format, Args&&... args) {
     logf_at(Logger_Level::Error, format.location, format.format, std::forward<Args>(args)...);
-}
-/// `logf` at Fatal (logs only).
-template <class... Args>
-void fatalf(Located_Format<std::type_identity_t<Args>...> format, Args&&... args) {
-    logf_at(Logger_Level::Fatal, format.location, format.format, std::forward<Args>(args)...);
 }
 
 }  // namespace logging

@@ -187,15 +187,15 @@ TEST_F(FrontEnd, LocationIsTheCallersBareName) {
 TEST_F(FrontEnd, LevelsSeparatorsAndFilter) {
     runtime::Context_Guard guard(ctx);
     std::string_view word = "w";
-    logging::debug("dropped");
-    logging::debugf("dropped {}", 1);
+    logging::log(Logger_Level::Debug, "dropped");
+    logging::logf(Logger_Level::Debug, "dropped {}", 1);
     logging::info{word};
-    logging::warn("a", 1, 2.5);
+    logging::log(Logger_Level::Warning, "a", 1, 2.5);
     logging::log(Logger_Level::Fatal, Separator{", "}, "x", "y");
     logging::logf(Logger_Level::Warning, "{}-{}", 1, 2);
-    logging::warnf("plain");
+    logging::logf(Logger_Level::Warning, "plain");
     logging::errorf("{:>4}|", 7);
-    logging::fatalf("f");
+    logging::logf(Logger_Level::Fatal, "f");
     logging::log(static_cast<Logger_Level>(15), "between");
     struct Want {
         Logger_Level level;

@@ -83,9 +83,9 @@ TEST(RunnerLogger, QueuesLinesWithTheContextAllocator) {
     {
         runtime::Context_Guard guard(c);
         const runtime::Time before = runtime::now();
-        logging::debug("dropped");
+        logging::log(runtime::Logger_Level::Debug, "dropped");
         logging::info("first");
-        logging::warnf("second {}", 2);
+        logging::logf(runtime::Logger_Level::Warning, "second {}", 2);
         ASSERT_EQ(queue.len, 2);
         EXPECT_GE(queue[0].logged_at, before);
         EXPECT_LE(queue[0].logged_at, queue[1].logged_at);

@@ -61,7 +61,7 @@ void test_two_errors(Test_Context*) {
 
 void test_unknown(Test_Context* t) { t->logged_error_count += 1; }
 
-void test_warning(Test_Context*) { logging::warn("just a warning"); }
+void test_warning(Test_Context*) { logging::log(runtime::Logger_Level::Warning, "just a warning"); }
 
 void test_expect(Test_Context* t) {
     if (!testing::expect(t, 1 + 1 == 3, "expected failure here")) return;

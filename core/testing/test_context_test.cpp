@@ -100,9 +100,9 @@ struct Task_Run {
 };
 
 void logs_info_and_warning(Test_Context*) {
-    logging::debug("not sent");
+    logging::log(runtime::Logger_Level::Debug, "not sent");
     logging::info("hello");
-    logging::warnf("careful {}", 1);
+    logging::logf(runtime::Logger_Level::Warning, "careful {}", 1);
 }
 
 TEST(RunTestTask, EventsFrameTheTestAndOnlyErrorsFail) {
@@ -131,7 +131,7 @@ void test_parse_demo(Test_Context* t) {
     const bool second = testing::expect(t, true, "never logged");
     const bool third = testing::expectf(t, 1 + 1 == 3, "{} should contain zero errors", "/x/a.vesk");
     const bool fourth = testing::expectf(t, true, "{}", "never logged");
-    logging::fatal("fatal counts too");
+    logging::log(runtime::Logger_Level::Fatal, "fatal counts too");
     testing::expect(t, !first && second && !third && fourth, "expectations return their condition");
 }
 
