@@ -12,62 +12,6 @@ namespace {
 
 using vesk_tokenizer::Token_Kind;
 
-class Expr_Test : public Parser_Test {
-public:
-    /// Parses one expression from `src` with `parse_expr` under `setup`.
-    static Expr_Outcome parse(std::string_view src, Expr_Setup setup = {}, bool positions = false,
-                              bool auto_semicolons = true) {
-        recorded().clear();
-        Parse_State p = recording_parser();
-        vesk_ast::File* file = make_file(src);
-        start(p, file);
-        if (!auto_semicolons) {
-            p.scanner.scan_options = vesk_tokenizer::Scan_Options{};
-            vesk_tokenizer::init(p.scanner, file->src, file->fullpath, p.error_hook);
-            p.current_token = {};
-            advance_token(p);
-        }
-        p.expression_depth = setup.expression_depth;
-        p.ranges_allowed = setup.ranges_allowed;
-        p.in_operator_allowed = setup.in_operator_allowed;
-        p.types_allowed = setup.types_allowed;
-
-        Expr_Outcome out;
-        out.expr = parse_expr(p, setup.lhs);
-        out.tree = print_expr(out.expr, positions);
-        out.diags = short_diags();
-        out.next = std::string(vesk_tokenizer::token_to_string(p.current_token));
-
-        // Whatever happened inside, the context fields are back and every error was counted.
-        EXPECT_EQ(p.expression_depth, setup.expression_depth);
-        EXPECT_EQ(p.ranges_allowed, setup.ranges_allowed);
-        EXPECT_EQ(p.in_operator_allowed, setup.in_operator_allowed);
-        EXPECT_EQ(p.types_allowed, setup.types_allowed);
-        EXPECT_EQ(p.recursion_depth, 0);
-        EXPECT_EQ(file->syntax_error_count, static_cast<int64_t>(out.diags.size()));
-        out.state = p;
-        return out;
-    }
-};
-
-struct Case {
-    const char* src;
-    const char* tree;
-    std::vector<Short_Diag> diags = {};
-    const char* next = "newline";
-    Expr_Setup setup = {};
-};
-
-void run_cases(const std::vector<Case>& cases, bool positions = false) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.src);
-        Expr_Outcome out = Expr_Test::parse(c.src, c.setup, positions);
-        EXPECT_EQ(out.tree, c.tree);
-        EXPECT_EQ(out.diags, c.diags);
-        EXPECT_EQ(out.next, c.next);
-    }
-}
-
 // ---- Operands ---------------------------------------------------------------------
 
 TEST_F(Expr_Test, Operands) {
@@ -253,7 +197,7 @@ TEST_F(Expr_Test, FormsNotParsedYetStartNoOperand) {
         {"proc() {}", "Bad", {{1, 1, "expected an operand"}}},
         {"struct {}", "Bad", {{1, 1, "expected an operand"}}},
         {"#config(X, 1)", "Bad", {{1, 1, "expected an operand"}}},
-        {"{1, 2}", "Bad", {{1, 1, "expected an operand"}}},
+        {"inline f()", "Bad", {{1, 1, "expected an operand"}}},
     });
 }
 
@@ -262,8 +206,8 @@ TEST_F(Expr_Test, BraceOnLeftHandSideStartsNoOperand) {
     start(p, make_file("{}"));
     EXPECT_EQ(parse_operand(p, true), nullptr);
     EXPECT_EQ(p.current_token.kind, Token_Kind::Open_Brace);
-    EXPECT_EQ(parse_operand(p, false), nullptr);  // literals not parsed yet
-    EXPECT_EQ(p.current_token.kind, Token_Kind::Open_Brace);
+    EXPECT_EQ(print_expr(parse_operand(p, false)), "(lit nil)");
+    EXPECT_EQ(p.current_token.kind, Token_Kind::Semicolon);
 
     for (const char* src : {")", "+", "=", ",", ";", ":", ".", "if", "return", "?"}) {
         SCOPED_TRACE(src);
@@ -585,12 +529,6 @@ TEST_F(Expr_Test, ImplicitSelectorErrors) {
 
 // ---- Nesting bound ----------------------------------------------------------------------
 
-std::string repeat(std::string_view s, int n) {
-    std::string out;
-    out.reserve(s.size() * static_cast<size_t>(n));
-    for (int i = 0; i < n; i += 1) out += s;
-    return out;
-}
 
 TEST_F(Expr_Test, ReasonableNestingParses) {
     const std::string src = repeat("(", 190) + "x" + repeat(")", 190);
@@ -616,6 +554,12 @@ TEST_F(Expr_Test, HostileNestingIsReportedNotOverflowed) {
         {repeat("a or_else ", n) + "b", 1},
         {repeat("x if c else ", n) + "y", 1},
         {repeat("(-", n) + "x" + repeat(")", n), 1},
+        {repeat("a[", n) + "x" + repeat("]", n), 1},
+        {repeat("f(", n) + "x" + repeat(")", n), 1},
+        {repeat("{", n) + "x" + repeat("}", n), 1},
+        {"T" + repeat("{a = ", n) + "x" + repeat("}", n), 1},
+        {repeat("f(a, ", n) + "x" + repeat(")", n), 1},
+        {repeat("a[:", n) + "x" + repeat("]", n), 1},
     };
     for (const Deep& c : cases) {
         SCOPED_TRACE(c.src.substr(0, 24));

@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/vesk/ast/ast.h"
 #include "core/vesk/parser/grammar.h"
@@ -302,5 +303,74 @@ struct Expr_Outcome {
     std::string next;                ///< `token_to_string` of the token left current
     Parse_State state{};             ///< the state after the parse
 };
+
+/// Parses single expressions and checks what the parse leaves behind.
+class Expr_Test : public Parser_Test {
+public:
+    /// Parses one expression from `src` with `parse_expr` under `setup`.
+    static Expr_Outcome parse(std::string_view src, Expr_Setup setup = {}, bool positions = false,
+                              bool auto_semicolons = true) {
+        recorded().clear();
+        Parse_State p = recording_parser();
+        vesk_ast::File* file = make_file(src);
+        start(p, file);
+        if (!auto_semicolons) {
+            p.scanner.scan_options = vesk_tokenizer::Scan_Options{};
+            vesk_tokenizer::init(p.scanner, file->src, file->fullpath, p.error_hook);
+            p.current_token = {};
+            advance_token(p);
+        }
+        p.expression_depth = setup.expression_depth;
+        p.ranges_allowed = setup.ranges_allowed;
+        p.in_operator_allowed = setup.in_operator_allowed;
+        p.types_allowed = setup.types_allowed;
+
+        Expr_Outcome out;
+        out.expr = parse_expr(p, setup.lhs);
+        out.tree = print_expr(out.expr, positions);
+        out.diags = short_diags();
+        out.next = std::string(vesk_tokenizer::token_to_string(p.current_token));
+
+        // Whatever happened inside, the context fields are back and every error was counted.
+        EXPECT_EQ(p.expression_depth, setup.expression_depth);
+        EXPECT_EQ(p.ranges_allowed, setup.ranges_allowed);
+        EXPECT_EQ(p.in_operator_allowed, setup.in_operator_allowed);
+        EXPECT_EQ(p.types_allowed, setup.types_allowed);
+        EXPECT_EQ(p.recursion_depth, 0);
+        EXPECT_FALSE(p.nesting_error_reported);
+        EXPECT_EQ(file->syntax_error_count, static_cast<int64_t>(out.diags.size()));
+        out.state = p;
+        return out;
+    }
+};
+
+/// One row of a table: the text, its printed tree, the exact diagnostics and
+/// the token left current (`token_to_string`).
+struct Expr_Case {
+    const char* src;
+    const char* tree;
+    std::vector<Short_Diag> diags = {};
+    const char* next = "newline";
+    Expr_Setup setup = {};
+};
+
+/// Parses every row and compares tree, diagnostics and next token.
+inline void run_cases(const std::vector<Expr_Case>& cases, bool positions = false) {
+    for (const Expr_Case& c : cases) {
+        SCOPED_TRACE(c.src);
+        Expr_Outcome out = Expr_Test::parse(c.src, c.setup, positions);
+        EXPECT_EQ(out.tree, c.tree);
+        EXPECT_EQ(out.diags, c.diags);
+        EXPECT_EQ(out.next, c.next);
+    }
+}
+
+/// `s` written `n` times.
+inline std::string repeat(std::string_view s, int n) {
+    std::string out;
+    out.reserve(s.size() * static_cast<size_t>(n));
+    for (int i = 0; i < n; i += 1) out += s;
+    return out;
+}
 
 }  // namespace vesk_parser::test

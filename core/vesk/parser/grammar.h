@@ -55,9 +55,29 @@ vesk_ast::Expr* parse_unary_expr(Parse_State& p, bool lhs);
 /// `types_allowed`, when the result is nil and nothing is consumed.
 vesk_ast::Expr* parse_atom_expr(Parse_State& p, vesk_ast::Expr* operand, bool lhs);
 
-// ---- Compound literals (pending_grammar.cpp until they are parsed) ------------------
+// ---- Calls (calls.cpp) -----------------------------------------------------------------
 
-/// The literal "{...}" after `type` (nil for an untyped literal).
+/// The argument list "(...)" after `operand` (not nil): a `Call_Expr`, or a
+/// `Selector_Call_Expr` around it when the callee is `x->name`.
+vesk_ast::Expr* parse_call_expr(Parse_State& p, vesk_ast::Expr* operand);
+
+// ---- Compound literals (compound_lit.cpp) -------------------------------------------
+
+/// Whether a "{" after `expr` (parentheses looked through) starts a compound
+/// literal of that type: names, selectors, calls and the array, map, matrix,
+/// struct, union, enum, bit_set and bit_field types. False for nil.
+bool is_literal_type(vesk_ast::Expr* expr);
+
+/// One element value: an untyped literal at "{", else an expression in which
+/// ranges are operators.
+vesk_ast::Expr* parse_value(Parse_State& p);
+
+/// The elements (`value` or `key = value`, comma-separated) up to a "}" or
+/// the end of the file, which stays current.
+runtime::Slice<vesk_ast::Expr*> parse_elem_list(Parse_State& p);
+
+/// The literal "{...}" after `type` (nil for an untyped literal); the current
+/// token is the "{". Always a `Comp_Lit`, except past the nesting bound.
 vesk_ast::Expr* parse_literal_value(Parse_State& p, vesk_ast::Expr* type);
 
 // ---- Forms of the grammar not parsed yet (pending_grammar.cpp) ----------------------

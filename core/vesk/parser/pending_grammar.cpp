@@ -29,7 +29,4 @@ vesk_ast::Expr* parse_compound_type_operand(Parse_State&) { return nullptr; }
 // Not parsed yet: "#" directives and inline assembly. Starts no operand.
 vesk_ast::Expr* parse_directive_operand(Parse_State&, bool) { return nullptr; }
 
-// Not parsed yet: compound literals. Starts no operand.
-vesk_ast::Expr* parse_literal_value(Parse_State&, vesk_ast::Expr*) { return nullptr; }
-
 }  // namespace vesk_parser
