@@ -88,8 +88,8 @@ TEST_F(Expr_Test, OperandFieldsAndTokens) {
     EXPECT_EQ(poly->specialization, nullptr);
 }
 
-// Types are not parsed yet: a type position reports "expected a type" and
-// leaves its token current, and the forms around it are still built.
+// A type position where no type starts reports "expected a type" and leaves
+// its token current, and the forms around it are still built.
 TEST_F(Expr_Test, TypeFormsAroundAMissingType) {
     run_cases({
         {"[]", "(array nil Bad)", {{1, 3, "expected a type"}}},
@@ -101,7 +101,7 @@ TEST_F(Expr_Test, TypeFormsAroundAMissingType) {
         {"^", "(^ Bad)", {{1, 2, "expected a type"}}},
         {"distinct", "(distinct Bad)", {{1, 9, "expected a type"}}, "EOF"},  // no line-end semicolon after a keyword
         {"$T/", "($ T Bad)", {{1, 4, "expected a type"}}, "EOF"},
-        {"[]int", "(array nil Bad)", {{1, 3, "expected a type"}}, "identifier"},
+        {"[]int", "(array nil int)"},
         {"map[]", "(map Bad Bad)", {{1, 5, "expected a type"}, {1, 6, "expected a type"}}},
         {"matrix[2, 3]", "(matrix 2 3 Bad)", {{1, 13, "expected a type"}}},
     });
@@ -233,9 +233,9 @@ TEST_F(Expr_Test, BracketsRaiseTheDepthByOne) {
         {"(x in xs)", "(paren x)", {{1, 4, "expected ')', got 'in'"}}, "identifier", deeper},
         {"((x in xs))", "(paren (paren (in x xs)))", {}, "newline", deeper},
         // The rows and columns of a matrix type keep the outer depth.
-        {"matrix[x in a, 2]", "(matrix x a Bad)",
-         {{1, 10, "expected ',', got 'in'"}, {1, 14, "expected ']', got ','"}, {1, 16, "expected a type"}},
-         "integer", header},
+        {"matrix[x in a, 2]", "(matrix x a 2)",
+         {{1, 10, "expected ',', got 'in'"}, {1, 14, "expected ']', got ','"}},
+         "]", header},
     });
 }
 

@@ -17,6 +17,11 @@
 
 namespace vesk_ast {
 struct Expr;
+struct Stmt;
+struct Decl;
+struct Block_Stmt;
+struct Comment_Group;
+struct Import_Decl;
 }  // namespace vesk_ast
 
 namespace vesk_parser {
@@ -80,10 +85,26 @@ runtime::Slice<vesk_ast::Expr*> parse_elem_list(Parse_State& p);
 /// token is the "{". Always a `Comp_Lit`, except past the nesting bound.
 vesk_ast::Expr* parse_literal_value(Parse_State& p, vesk_ast::Expr* type);
 
-// ---- Forms of the grammar not parsed yet (pending_grammar.cpp) ----------------------
+// ---- Types and bodies (type.cpp, body.cpp) ------------------------------------------
 
-/// A type; never nil.
+/// An operand and its postfix forms where a type may stand (`types_allowed`
+/// set, `expression_depth` -1, so no compound literal follows). Nil, with
+/// nothing consumed or reported, when no operand starts here.
+vesk_ast::Expr* parse_type_or_ident(Parse_State& p);
+
+/// A type; never nil. Where none starts, "expected a type" is reported and a
+/// `Bad_Expr` over the current token, which stays current, stands for it.
 vesk_ast::Expr* parse_type(Parse_State& p);
+
+/// A braced statement list "{...}" at statement level (`expression_depth` 0
+/// inside, whatever it is outside).
+vesk_ast::Block_Stmt* parse_body(Parse_State& p);
+
+/// The single statement after "do" as a `Block_Stmt` marked `uses_do` and
+/// spanning the statement; a block given here is reported and returned as is.
+vesk_ast::Stmt* convert_stmt_to_body(Parse_State& p, vesk_ast::Stmt* stmt);
+
+// ---- Forms of the grammar not parsed yet (pending_grammar.cpp) ----------------------
 
 /// The operand after "proc", "inline" or "no_inline".
 vesk_ast::Expr* parse_proc_operand(Parse_State& p, bool lhs);

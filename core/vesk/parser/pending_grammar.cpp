@@ -11,14 +11,6 @@
 
 namespace vesk_parser {
 
-// Not parsed yet: types. Nothing starts a type, so this is the report for a
-// missing one; the token stays current for the caller's own expectations.
-vesk_ast::Expr* parse_type(Parse_State& p) {
-    const vesk_tokenizer::Token tok = p.current_token;
-    error(p, tok.pos, "expected a type");
-    return vesk_ast::expr_of(vesk_ast::new_from_positions<vesk_ast::Bad_Expr>(tok.pos, end_pos(tok)));
-}
-
 // Not parsed yet: procedure literals, procedure types and groups, and the
 // inlining keywords. Starts no operand.
 vesk_ast::Expr* parse_proc_operand(Parse_State&, bool) { return nullptr; }

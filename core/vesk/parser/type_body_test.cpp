@@ -1,0 +1,213 @@
+// Types and bodies: `parse_type_or_ident`, `parse_type`, `parse_body` and
+// `convert_stmt_to_body`.
+
+#include <string>
+#include <vector>
+
+#include "core/vesk/parser/grammar.h"
+#include "core/vesk/parser/state_guards.h"
+#include "core/vesk/parser/stmt_test_support.h"
+
+namespace vesk_parser::test {
+namespace {
+
+using vesk_tokenizer::Token_Kind;
+
+class Type_Test : public Stmt_Test {
+public:
+    struct Outcome {
+        vesk_ast::Expr* type = nullptr;
+        std::string tree;
+        std::vector<Short_Diag> diags;
+        std::string next;
+        Parse_State state{};
+    };
+
+    /// `parse_type` (or `parse_type_or_ident`) on `src` at `depth`.
+    static Outcome parse_one(std::string_view src, bool or_ident = false, int64_t depth = 0, bool positions = false) {
+        vesk_ast::File* file = nullptr;
+        Parse_State p = start_on(src, Stmt_Setup{true, depth}, file);
+        Outcome out;
+        out.type = or_ident ? parse_type_or_ident(p) : parse_type(p);
+        out.tree = print_expr(out.type, positions);
+        out.diags = short_diags();
+        out.next = std::string(vesk_tokenizer::token_to_string(p.current_token));
+        EXPECT_EQ(p.expression_depth, depth);
+        EXPECT_FALSE(p.types_allowed);
+        EXPECT_EQ(p.recursion_depth, 0);
+        EXPECT_EQ(file->syntax_error_count, static_cast<int64_t>(out.diags.size()));
+        out.state = p;
+        return out;
+    }
+};
+
+TEST_F(Type_Test, TypesParse) {
+    struct Case {
+        const char* src;
+        const char* tree;
+        const char* next;
+    };
+    const Case cases[] = {
+        {"int", "int", "newline"},
+        {"^int", "(^ int)", "newline"},
+        {"[]int", "(array nil int)", "newline"},
+        {"[4]u8", "(array 4 u8)", "newline"},
+        {"[dynamic]^T", "([dynamic] (^ T))", "newline"},
+        {"map[string][]int", "(map string (array nil int))", "newline"},
+        {"pkg.Type", "(. pkg Type)", "newline"},
+        {"(int)", "(paren int)", "newline"},
+        {"distinct ^int", "(distinct (^ int))", "newline"},
+        {"$T", "($ T)", "newline"},
+        // In type position a brace never starts a compound literal: it is left to the caller.
+        {"Point{1, 2}", "Point", "{"},
+        {"pkg.Point{}", "(. pkg Point)", "{"},
+        {"[]int{1}", "(array nil int)", "{"},
+        // The type ends before an "=" or ":" of a declaration.
+        {"int = 3", "int", "="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.src);
+        for (const bool or_ident : {false, true}) {
+            const Outcome out = parse_one(c.src, or_ident);
+            EXPECT_EQ(out.tree, c.tree);
+            EXPECT_EQ(out.diags, std::vector<Short_Diag>{});
+            EXPECT_EQ(out.next, c.next);
+        }
+    }
+}
+
+// Where no type starts: `parse_type_or_ident` gives nil silently, `parse_type`
+// reports and stands a Bad_Expr over the token; neither consumes it.
+TEST_F(Type_Test, MissingType) {
+    struct Case {
+        const char* src;
+        const char* next;
+        int64_t column;
+        const char* bad;
+    };
+    const Case cases[] = {
+        {")", ")", 1, "Bad@1:1-1:2"},
+        {"  = 1", "=", 3, "Bad@1:3-1:4"},
+        {":", ":", 1, "Bad@1:1-1:2"},
+        {"}", "}", 1, "Bad@1:1-1:2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.src);
+        Outcome out = parse_one(c.src, true);
+        EXPECT_EQ(out.type, nullptr);
+        EXPECT_EQ(out.diags, std::vector<Short_Diag>{});
+        EXPECT_EQ(out.next, c.next);
+
+        out = parse_one(c.src, false, 0, true);
+        EXPECT_EQ(out.tree, c.bad);
+        EXPECT_EQ(out.diags, (std::vector<Short_Diag>{{1, c.column, "expected a type"}}));
+        EXPECT_EQ(out.next, c.next);
+    }
+}
+
+TEST_F(Type_Test, TypePositions) {
+    EXPECT_EQ(parse_one("^ int", false, 0, true).tree, "(^@1:1-1:6 int@1:3-1:6)");
+    EXPECT_EQ(parse_one("[]T", false, 0, true).tree, "(array@1:1-1:4 nil T@1:3-1:4)");
+}
+
+// The depth and `types_allowed` of the caller come back, also inside brackets.
+TEST_F(Type_Test, StateComesBack) {
+    for (const int64_t depth : {int64_t{-1}, int64_t{0}, int64_t{2}}) {
+        SCOPED_TRACE(depth);
+        EXPECT_EQ(parse_one("[]^map[K]V", false, depth).tree, "(array nil (^ (map K V)))");
+        EXPECT_EQ(parse_one(")", false, depth).diags.size(), 1u);
+    }
+    vesk_ast::File* file = nullptr;
+    Parse_State p = start_on("int", Stmt_Setup{}, file);
+    p.types_allowed = true;
+    parse_type(p);
+    EXPECT_TRUE(p.types_allowed);
+}
+
+// A type nested past the bound is reported, not followed into a stack overflow.
+TEST_F(Type_Test, DeeplyNestedTypeIsBounded) {
+    const std::string src = repeat("^", 100000) + "int";
+    const Outcome out = parse_one(src);
+    ASSERT_FALSE(out.diags.empty());
+    EXPECT_EQ(out.diags.front().message, "expression is nested too deeply");
+    EXPECT_EQ(out.next, "newline");
+}
+
+// ---- Bodies ---------------------------------------------------------------------------
+
+TEST_F(Type_Test, EmptyBody) {
+    vesk_ast::File* file = nullptr;
+    Parse_State p = start_on("  {\n\n   }", Stmt_Setup{}, file);
+    vesk_ast::Block_Stmt* block = parse_body(p);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->stmts.len, 0);
+    EXPECT_EQ(block->label, nullptr);
+    EXPECT_FALSE(block->uses_do);
+    EXPECT_EQ(block->open.line, 1);
+    EXPECT_EQ(block->open.column, 3);
+    EXPECT_EQ(block->close.line, 3);
+    EXPECT_EQ(block->close.column, 4);
+    EXPECT_EQ(print_stmt(vesk_ast::stmt_of(block), true), "{@1:3-3:5}");
+    EXPECT_TRUE(recorded().empty());
+    EXPECT_EQ(p.current_token.kind, Token_Kind::Semicolon);
+}
+
+TEST_F(Type_Test, BodyWithMissingBraces) {
+    // The token in a brace's place is consumed and marks the open or close position.
+    vesk_ast::File* file = nullptr;
+    Parse_State p = start_on("x }", Stmt_Setup{}, file);
+    vesk_ast::Block_Stmt* block = parse_body(p);
+    EXPECT_EQ(block->open.column, 1);
+    EXPECT_EQ(block->stmts.len, 0);
+    EXPECT_EQ(short_diags(), (std::vector<Short_Diag>{{1, 1, "expected '{', got 'identifier'"}}));
+    EXPECT_EQ(print_stmt(vesk_ast::stmt_of(block), true), "{@1:1-1:4}");
+
+    p = start_on("{", Stmt_Setup{}, file);
+    block = parse_body(p);
+    EXPECT_EQ(short_diags(), (std::vector<Short_Diag>{{1, 2, "expected '}', got 'EOF'"}}));
+    EXPECT_EQ(print_stmt(vesk_ast::stmt_of(block), true), "{@1:1-1:2}");
+}
+
+TEST_F(Type_Test, ConvertStmtToBody) {
+    vesk_ast::File* file = nullptr;
+    Parse_State p = start_on("", Stmt_Setup{}, file);
+    const vesk_tokenizer::Pos a{"test.vesk", 4, 1, 5};
+    const vesk_tokenizer::Pos b{"test.vesk", 9, 1, 10};
+
+    // Any statement: a "do" block spanning exactly the statement.
+    auto* call = vesk_ast::new_from_positions<vesk_ast::Expr_Stmt>(a, b);
+    vesk_ast::Stmt* body = convert_stmt_to_body(p, vesk_ast::stmt_of(call));
+    auto* block = vesk_ast::as<vesk_ast::Block_Stmt>(body);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(block->uses_do);
+    ASSERT_EQ(block->stmts.len, 1);
+    EXPECT_EQ(block->stmts[0], vesk_ast::stmt_of(call));
+    EXPECT_EQ(block->open, a);
+    EXPECT_EQ(block->close, b);
+    EXPECT_EQ(body->stmt_base.pos, a);
+    EXPECT_EQ(body->stmt_base.end, b);
+    EXPECT_EQ(block->label, nullptr);
+    EXPECT_TRUE(recorded().empty());
+
+    // A block: reported, and returned as it is.
+    auto* braced = vesk_ast::new_from_positions<vesk_ast::Block_Stmt>(a, b);
+    body = convert_stmt_to_body(p, vesk_ast::stmt_of(braced));
+    EXPECT_EQ(body, vesk_ast::stmt_of(braced));
+    EXPECT_FALSE(braced->uses_do);
+    EXPECT_EQ(short_diags(), (std::vector<Short_Diag>{{1, 5, "expected a normal statement rather than a block statement"}}));
+
+    // An empty statement: reported, and wrapped all the same.
+    recorded().clear();
+    auto* empty = vesk_ast::new_from_positions<vesk_ast::Empty_Stmt>(a, b);
+    body = convert_stmt_to_body(p, vesk_ast::stmt_of(empty));
+    block = vesk_ast::as<vesk_ast::Block_Stmt>(body);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(block->uses_do);
+    ASSERT_EQ(block->stmts.len, 1);
+    EXPECT_EQ(block->stmts[0], vesk_ast::stmt_of(empty));
+    EXPECT_EQ(short_diags(), (std::vector<Short_Diag>{{1, 5, "expected a non-empty statement"}}));
+    EXPECT_EQ(file->syntax_error_count, 2);
+}
+
+}  // namespace
+}  // namespace vesk_parser::test
