@@ -6,6 +6,8 @@
 //
 // Printed form: every node in Lisp style, in source order of its parts.
 // Leaves print their text (`a`, `1`, `"s"`, `---`, `context`, `typeid`, `$T`);
+// procedure types, literals and field lists print as told at `print_proc_type`,
+// `print_field_list` and `body_text`;
 // `nil` stands for an absent child, `Bad` for a `Bad_Expr`. With positions,
 // each node's head is followed by `@line:col-line:col`.
 
@@ -54,6 +56,83 @@ struct Expr_Printer {
         out += text;
     }
 
+    void node_head(std::string_view text, const vesk_ast::Node& n) {
+        out += text;
+        if (with_positions) out += fmt::format("@{}:{}-{}:{}", n.pos.line, n.pos.column, n.end.line, n.end.column);
+    }
+
+    // "{n}" for a braced body of n statements, "do{n}" for a "do" body, "---" for none.
+    static std::string body_text(const vesk_ast::Stmt* body) {
+        if (body == nullptr) return "---";
+        const auto* block = vesk_ast::as<vesk_ast::Block_Stmt>(body);
+        if (block == nullptr) return "?body";
+        return fmt::format("{}{{{}}}", block->uses_do ? "do" : "", block->stmts.len);
+    }
+
+    // A field: "(field names... : type = default tag {flags})", the last three when present.
+    void print_field(const vesk_ast::Field* f) {
+        out += '(';
+        node_head("field", f->node);
+        for (const vesk_ast::Expr* name : f->names) child(name);
+        word(":");
+        child(f->type);
+        if (f->default_value != nullptr) {
+            word("=");
+            child(f->default_value);
+        }
+        if (f->tag.kind != vesk_tokenizer::Token_Kind::Invalid) word(f->tag.text);
+        if (!f->flags.empty()) {
+            std::string flags;
+            for (size_t i = 0; i < vesk_ast::field_flag_strings.size(); ++i) {
+                if (!f->flags.has(static_cast<vesk_ast::Field_Flag>(i))) continue;
+                if (!flags.empty()) flags += ',';
+                flags += vesk_ast::field_flag_strings[i];
+            }
+            word("{" + flags + "}");
+        }
+        out += ')';
+    }
+
+    // A field list: "(fields field...)"; "nil" for none.
+    void print_field_list(const vesk_ast::Field_List* list) {
+        if (list == nullptr) {
+            out += "nil";
+            return;
+        }
+        out += '(';
+        node_head("fields", list->node);
+        for (const vesk_ast::Field* f : list->list) {
+            out += ' ';
+            print_field(f);
+        }
+        out += ')';
+    }
+
+    // "(proc conv (fields...) -> results generic #tag...)": the convention, the
+    // results ("-> !" when diverging), "generic" and the tags only when present.
+    void print_proc_type(const vesk_ast::Proc_Type* t) {
+        using namespace vesk_ast;
+        out += '(';
+        node_head("proc", t->node.expr_base);
+        if (const auto* conv = t->calling_convention.get_string()) word(*conv);
+        if (t->calling_convention.get_extra() != nullptr) word("foreign_default");
+        out += ' ';
+        print_field_list(t->params);
+        if (t->diverging) word("-> !");
+        if (t->results != nullptr) {
+            word("->");
+            out += ' ';
+            print_field_list(t->results);
+        }
+        if (t->generic) word("generic");
+        constexpr std::string_view tag_names[] = {"#bounds_check", "#no_bounds_check", "#optional_ok",
+                                                  "#optional_allocator_error"};
+        for (size_t i = 0; i < std::size(tag_names); ++i) {
+            if (t->tags.has(static_cast<Proc_Tag>(i))) word(tag_names[i]);
+        }
+        out += ')';
+    }
+
     void print(const vesk_ast::Expr* e) {
         using namespace vesk_ast;
         if (e == nullptr) {
@@ -76,9 +155,42 @@ struct Expr_Printer {
             case Any_Expr_Tag::Implicit:
                 head(node_as<Implicit>(e)->tok.text, e);
                 return;
-            case Any_Expr_Tag::Typeid_Type:
-                head("typeid", e);
+            case Any_Expr_Tag::Typeid_Type: {
+                const auto* t = node_as<Typeid_Type>(e);
+                if (t->specialization == nullptr) {
+                    head("typeid", e);
+                    return;
+                }
+                open("typeid/", e);
+                child(t->specialization);
+                break;
+            }
+            case Any_Expr_Tag::Ellipsis:
+                open("..", e);
+                child(node_as<Ellipsis>(e)->expr);
+                break;
+            case Any_Expr_Tag::Proc_Type:
+                print_proc_type(node_as<Proc_Type>(e));
                 return;
+            case Any_Expr_Tag::Proc_Lit: {
+                const auto* l = node_as<Proc_Lit>(e);
+                open("proc_lit", e);
+                out += ' ';
+                print_proc_type(l->type);
+                word(body_text(l->body));
+                if (l->where_token.kind != Token_Kind::Invalid) {
+                    word("where");
+                    for (const Expr* c : l->where_clauses) child(c);
+                }
+                if (l->inlining == Proc_Inlining::Inline) word("inline");
+                if (l->inlining == Proc_Inlining::No_Inline) word("no_inline");
+                break;
+            }
+            case Any_Expr_Tag::Proc_Group: {
+                open("group", e);
+                for (const Expr* a : node_as<Proc_Group>(e)->args) child(a);
+                break;
+            }
             case Any_Expr_Tag::Paren_Expr:
                 open("paren", e);
                 child(node_as<Paren_Expr>(e)->expr);

@@ -10,8 +10,11 @@
 // compound literal and leaves a postfix "++" or "--" to the statement parser.
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/runtime/slice.h"
+#include "core/vesk/ast/expr.h"
+#include "core/vesk/ast/stmt.h"
 #include "core/vesk/parser/parse_state.h"
 #include "core/vesk/tokenizer/token.h"
 
@@ -84,6 +87,79 @@ runtime::Slice<vesk_ast::Expr*> parse_elem_list(Parse_State& p);
 /// The literal "{...}" after `type` (nil for an untyped literal); the current
 /// token is the "{". Always a `Comp_Lit`, except past the nesting bound.
 vesk_ast::Expr* parse_literal_value(Parse_State& p, vesk_ast::Expr* type);
+
+// ---- Field prefixes (field_prefix.cpp) ---------------------------------------------
+
+/// Reads one prefix of a field-list entry: `Using` for "using", the flag of a
+/// known "#name" directive, `Unknown` for any other "#" and the token after it
+/// (both consumed), `Invalid` (nothing consumed) when no prefix starts here.
+vesk_ast::Field_Flag is_token_field_prefix(Parse_State& p);
+
+/// Reads every consecutive prefix into a set; reports unknown directives and
+/// each prefix written more than once.
+vesk_ast::Field_Flags parse_field_prefixes(Parse_State& p);
+
+/// `set_flags` without the prefixes the list does not allow (each reported at
+/// the current token), and without `using` when the entry declares more than
+/// one name.
+vesk_ast::Field_Flags check_field_flag_prefixes(Parse_State& p, int64_t name_count, vesk_ast::Field_Flags allowed_flags,
+                                                vesk_ast::Field_Flags set_flags);
+
+// ---- Field lists (field_list.cpp) ---------------------------------------------------
+
+/// What the parameter list of a procedure type allows.
+inline constexpr vesk_ast::Field_Flags Param_List_Flags{
+    vesk_ast::Field_Flag::Ellipsis,   vesk_ast::Field_Flag::Using,        vesk_ast::Field_Flag::No_Alias,
+    vesk_ast::Field_Flag::C_Vararg,   vesk_ast::Field_Flag::Const,        vesk_ast::Field_Flag::Any_Int,
+    vesk_ast::Field_Flag::By_Ptr,     vesk_ast::Field_Flag::No_Broadcast, vesk_ast::Field_Flag::Default_Parameters,
+    vesk_ast::Field_Flag::Typeid_Token};
+/// What a parenthesised result list allows: a parameter list's flags but `typeid`.
+inline constexpr vesk_ast::Field_Flags Result_List_Flags = Param_List_Flags - vesk_ast::Field_Flags{vesk_ast::Field_Flag::Typeid_Token};
+/// What the fields of a struct allow.
+inline constexpr vesk_ast::Field_Flags Struct_List_Flags{vesk_ast::Field_Flag::Using, vesk_ast::Field_Flag::Subtype,
+                                                         vesk_ast::Field_Flag::Tags};
+/// What the polymorphic parameters of a struct or union allow.
+inline constexpr vesk_ast::Field_Flags Poly_Param_List_Flags{vesk_ast::Field_Flag::Default_Parameters,
+                                                             vesk_ast::Field_Flag::Typeid_Token};
+static_assert(Param_List_Flags.bits == 0x66fc && Result_List_Flags.bits == 0x26fc);
+static_assert(Struct_List_Flags.bits == 0x1108 && Poly_Param_List_Flags.bits == 0x6000);
+
+/// One entry of a field list's first run, read before it is known whether
+/// the entries are names or types.
+struct Prefixed_Expr {
+    vesk_ast::Expr* parsed_expr = nullptr;  ///< as `parse_var_type` read it
+    vesk_ast::Field_Flags prefixes{};       ///< the prefixes written before it
+};
+
+/// A field list and the number of names its entries declare.
+struct Field_List_Result {
+    vesk_ast::Field_List* list = nullptr;
+    int64_t name_count = 0;  ///< 0 for a list of bare types
+};
+
+/// The entries of a list whose opener the caller consumed, up to the `follow`
+/// token (not consumed): bare types, or names with a type and/or a default
+/// value. `allowed_flags` says which prefixes, variadic types, tags, defaults
+/// and `typeid` forms the list takes.
+Field_List_Result parse_field_list(Parse_State& p, vesk_tokenizer::Token_Kind follow, vesk_ast::Field_Flags allowed_flags);
+
+/// The type of an entry: with `Ellipsis` a variadic "..T", with
+/// `Typeid_Token` "typeid" and "typeid/T", otherwise a type. Never nil.
+vesk_ast::Expr* parse_var_type(Parse_State& p, vesk_ast::Field_Flags flags);
+
+/// The names of a first run that turned out to be named; entries that are not
+/// identifiers are reported and replaced by an empty identifier over them.
+runtime::Slice<vesk_ast::Expr*> convert_to_ident_list(Parse_State& p, runtime::Slice<Prefixed_Expr> list,
+                                                      bool allow_poly_names);
+
+/// Whether the names of an entry are polymorphic ("$T"); a mixture is
+/// reported once and counts as polymorphic.
+bool check_procedure_name_list(Parse_State& p, runtime::Slice<vesk_ast::Expr*> names);
+
+/// A field of `names`, `type` and `default_value` (each may be empty or nil),
+/// spanning the first of them to the last.
+vesk_ast::Field* new_ast_field(runtime::Slice<vesk_ast::Expr*> names, vesk_ast::Expr* type,
+                               vesk_ast::Expr* default_value);
 
 // ---- Types and bodies (type.cpp, body.cpp) ------------------------------------------
 
