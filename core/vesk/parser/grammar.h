@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/runtime/slice.h"
+#include "core/vesk/ast/bit_set.h"
 #include "core/vesk/ast/expr.h"
 #include "core/vesk/ast/stmt.h"
 #include "core/vesk/parser/parse_state.h"
@@ -179,6 +180,40 @@ vesk_ast::Block_Stmt* parse_body(Parse_State& p);
 /// The single statement after "do" as a `Block_Stmt` marked `uses_do` and
 /// spanning the statement; a block given here is reported and returned as is.
 vesk_ast::Stmt* convert_stmt_to_body(Parse_State& p, vesk_ast::Stmt* stmt);
+
+// ---- Expression lists and simple statements (simple_stmt.cpp) -----------------------
+
+/// What a simple statement may be beyond an assignment, a declaration or an
+/// expression statement.
+enum class Stmt_Allow_Flag : uint8_t {
+    In = 0,     ///< `names in expr`, the clause of a for-in or type-switch header
+    Label = 1,  ///< `label: stmt` for a block, `if`, `for` or `switch`
+};
+/// 8-bit set of `Stmt_Allow_Flag`: {`Label`} from the statement dispatcher,
+/// {`In`} for the first statement of a `for` or `switch` header, {} otherwise.
+using Stmt_Allow_Set = vesk_ast::Bit_Set<Stmt_Allow_Flag, uint8_t>;
+
+/// One or more comma-separated expressions, each `parse_expr(p, lhs)`.
+runtime::Slice<vesk_ast::Expr*> parse_expr_list(Parse_State& p, bool lhs);
+
+/// `parse_expr_list` of a left-hand side.
+runtime::Slice<vesk_ast::Expr*> parse_lhs_expr_list(Parse_State& p);
+
+/// `parse_expr_list` of a right-hand side.
+runtime::Slice<vesk_ast::Expr*> parse_rhs_expr_list(Parse_State& p);
+
+/// The statement that starts with an expression list, decided by the token
+/// after it: an assignment, an `in` clause, a labelled statement, a value
+/// declaration (after ":") or an expression statement. Never consumes the
+/// statement's terminating semicolon (a declaration at statement depth does).
+vesk_ast::Stmt* parse_simple_stmt(Parse_State& p, Stmt_Allow_Set allow);
+
+// ---- Value declarations (value_decl.cpp) --------------------------------------------
+
+/// The rest of `names : [type] [= or : values]` after its first ":", ended by
+/// its semicolon at statement depth; `docs` is the comment before the names.
+/// A `Value_Decl`, or a `Bad_Decl` for a variable with neither type nor value.
+vesk_ast::Decl* parse_value_decl(Parse_State& p, runtime::Slice<vesk_ast::Expr*> names, vesk_ast::Comment_Group* docs);
 
 // ---- Forms of the grammar not parsed yet (pending_grammar.cpp) ----------------------
 
