@@ -33,6 +33,7 @@ void check_restored(const vesk_parser::Parse_State& p) {
     require(!p.ranges_allowed && !p.in_operator_allowed && !p.inside_foreign_block && !p.types_allowed);
     require(p.enclosing_procedure == nullptr);
     require(!p.lookahead_active);
+    require(p.recursion_depth == 0 && !p.nesting_error_reported);
     require(p.resync_count >= 0 && p.resync_count <= 10);
 }
 

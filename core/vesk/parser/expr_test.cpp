@@ -116,6 +116,71 @@ TEST_F(Expr_Test, TypeFormsAroundAMissingType) {
         true);
 }
 
+TEST_F(Expr_Test, TypeForms) {
+    run_cases({
+        {"[]int", "(array nil int)"},
+        {"[?]int", "(array (?) int)"},
+        {"[3]int", "(array 3 int)"},
+        {"[N * 2][]f32", "(array (* N 2) (array nil f32))"},
+        {"[^]int", "([^] int)"},
+        {"[dynamic]int", "([dynamic] int)"},
+        {"^int", "(^ int)"},
+        {"^^T", "(^ (^ T))"},
+        {"[]^int", "(array nil (^ int))"},
+        {"distinct int", "(distinct int)"},
+        {"$T/Some(int)", "($ T (call Some int))"},
+        {"$T/[]U", "($ T (array nil U))"},
+        {"map[string]int", "(map string int)"},
+        {"map[K][]V", "(map K (array nil V))"},
+        {"matrix[2, 3]f32", "(matrix 2 3 f32)"},
+        {"[]pkg.T", "(array nil (. pkg T))"},
+        {"$_/int", "($ _ int)", {{1, 2, "invalid polymorphic type definition with a blank identifier"}}},
+        // A literal may follow an array, map or matrix type, not a pointer type.
+        {"[3]int{1, 2, 3}", "(lit (array 3 int) 1 2 3)"},
+        {"map[K]V{}", "(lit (map K V))"},
+        {"[^]int{}", "([^] int)", {}, "{"},
+        {"^T{}", "(^ T)", {}, "{"},
+    });
+    run_cases(
+        {
+            {"[]int", "(array@1:1-1:6 nil int@1:3-1:6)"},
+            {"$T/U", "($@1:1-1:5 T@1:2-1:3 U@1:4-1:5)"},
+            {"^int", "(^@1:1-1:5 int@1:2-1:5)"},
+            {"map[K]V", "(map@1:1-1:8 K@1:5-1:6 V@1:7-1:8)"},
+            {"matrix[2, 3]f32", "(matrix@1:1-1:16 2@1:8-1:9 3@1:11-1:12 f32@1:13-1:16)"},
+        },
+        true);
+}
+
+TEST_F(Expr_Test, ConversionsAndAssertionsWithTypes) {
+    run_cases({
+        {"cast(int) x", "(cast int x)"},
+        {"transmute([4]u8) x", "(transmute (array 4 u8) x)"},
+        {"cast(int) a + b", "(+ (cast int a) b)"},
+        {"cast(int) f(x)", "(cast int (call f x))"},
+        {"cast(T) -x", "(cast T (- x))"},
+        {"x.(int)", "(assert x int)"},
+        {"x.(^T).y", "(. (assert x (^ T)) y)"},
+        {"cast(int)", "(cast int Bad)", {{1, 10, "expected an operand"}}},
+    });
+    run_cases({{"cast(int) x", "(cast@1:1-1:12 int@1:6-1:9 x@1:11-1:12)"},
+               {"x.(int)", "(assert@1:1-1:8 x@1:1-1:2 int@1:4-1:7)"}},
+              true);
+}
+
+// Types recurse through operands; their nesting is bounded as well.
+TEST_F(Expr_Test, HostileTypeNesting) {
+    constexpr int n = 100000;
+    for (const std::string& src : {repeat("^", n) + "int", repeat("[]", n) + "int", repeat("map[K]", n) + "V",
+                                   "cast(" + repeat("^", n) + "int) x"}) {
+        SCOPED_TRACE(src.substr(0, 24));
+        Expr_Outcome out = parse(src);
+        ASSERT_EQ(out.diags.size(), 1u) << testing::PrintToString(out.diags);
+        EXPECT_EQ(out.diags[0].message, "expression is nested too deeply");
+        EXPECT_EQ(out.next, "newline");
+    }
+}
+
 TEST_F(Expr_Test, TypeFormFields) {
     Expr_Outcome out = parse("[^]");
     const auto* multi = vesk_ast::as<vesk_ast::Multi_Pointer_Type>(out.expr);
@@ -195,7 +260,6 @@ TEST_F(Expr_Test, OperandErrors) {
 TEST_F(Expr_Test, FormsNotParsedYetStartNoOperand) {
     run_cases({
         {"proc() {}", "Bad", {{1, 1, "expected an operand"}}},
-        {"struct {}", "Bad", {{1, 1, "expected an operand"}}},
         {"#config(X, 1)", "Bad", {{1, 1, "expected an operand"}}},
         {"inline f()", "Bad", {{1, 1, "expected an operand"}}},
     });
