@@ -384,6 +384,123 @@ struct Expr_Printer {
                 child(vesk_ast::expr_of(s->call));
                 break;
             }
+            case Any_Expr_Tag::Struct_Type: {
+                // "(struct #flags... #align a #field_align f (params) where c... (fields))"
+                const auto* s = node_as<Struct_Type>(e);
+                open("struct", e);
+                if (s->is_packed) word("#packed");
+                if (s->is_raw_union) word("#raw_union");
+                if (s->is_no_copy) word("#no_copy");
+                if (s->align != nullptr) {
+                    word("#align");
+                    child(s->align);
+                }
+                if (s->field_align != nullptr) {
+                    word("#field_align");
+                    child(s->field_align);
+                }
+                if (s->poly_params != nullptr) {
+                    out += ' ';
+                    print_field_list(s->poly_params);
+                }
+                if (s->where_token.kind != Token_Kind::Invalid) {
+                    word("where");
+                    for (const Expr* c : s->where_clauses) child(c);
+                }
+                out += ' ';
+                print_field_list(s->fields);
+                break;
+            }
+            case Any_Expr_Tag::Union_Type: {
+                // "(union #kind #align a (params) where c... variants...)"
+                const auto* u = node_as<Union_Type>(e);
+                open("union", e);
+                if (u->kind == Union_Type_Kind::no_nil) word("#no_nil");
+                if (u->kind == Union_Type_Kind::shared_nil) word("#shared_nil");
+                if (u->kind == Union_Type_Kind::maybe) word("#maybe");
+                if (u->align != nullptr) {
+                    word("#align");
+                    child(u->align);
+                }
+                if (u->poly_params != nullptr) {
+                    out += ' ';
+                    print_field_list(u->poly_params);
+                }
+                if (u->where_token.kind != Token_Kind::Invalid) {
+                    word("where");
+                    for (const Expr* c : u->where_clauses) child(c);
+                }
+                for (const Expr* v : u->variants) child(v);
+                break;
+            }
+            case Any_Expr_Tag::Enum_Type: {
+                // "(enum base elems...)", nil for no base type
+                const auto* en = node_as<Enum_Type>(e);
+                open("enum", e);
+                child(en->base_type);
+                for (const Expr* f : en->fields) child(f);
+                break;
+            }
+            case Any_Expr_Tag::Bit_Set_Type: {
+                // "(bit_set elem underlying)", the last when present
+                const auto* b = node_as<Bit_Set_Type>(e);
+                open("bit_set", e);
+                child(b->elem);
+                if (b->underlying != nullptr) child(b->underlying);
+                break;
+            }
+            case Any_Expr_Tag::Bit_Field_Type: {
+                // "(bit_field backing (bits name type size)...)", nil for no backing type
+                const auto* b = node_as<Bit_Field_Type>(e);
+                open("bit_field", e);
+                child(b->backing_type);
+                for (const Bit_Field_Field* f : b->fields) {
+                    out += " (";
+                    node_head("bits", f->node);
+                    child(f->name);
+                    child(f->type);
+                    child(f->bit_size);
+                    out += ')';
+                }
+                break;
+            }
+            case Any_Expr_Tag::Basic_Directive:
+                head(fmt::format("#{}", node_as<Basic_Directive>(e)->name), e);
+                return;
+            case Any_Expr_Tag::Tag_Expr: {
+                const auto* t = node_as<Tag_Expr>(e);
+                open(fmt::format("#{}", t->name), e);
+                child(t->expr);
+                break;
+            }
+            case Any_Expr_Tag::Helper_Type:
+                open("#type", e);
+                child(node_as<Helper_Type>(e)->type);
+                break;
+            case Any_Expr_Tag::Relative_Type: {
+                const auto* r = node_as<Relative_Type>(e);
+                open("relative", e);
+                child(r->tag);
+                child(r->type);
+                break;
+            }
+            case Any_Expr_Tag::Inline_Asm_Expr: {
+                // "(asm params... -> result #options... text constraints)"
+                const auto* a = node_as<Inline_Asm_Expr>(e);
+                open("asm", e);
+                for (const Expr* t : a->param_types) child(t);
+                if (a->return_type != nullptr) {
+                    word("->");
+                    child(a->return_type);
+                }
+                if (a->has_side_effects) word("#side_effects");
+                if (a->is_align_stack) word("#align_stack");
+                if (a->dialect == Inline_Asm_Dialect::ATT) word("#att");
+                if (a->dialect == Inline_Asm_Dialect::Intel) word("#intel");
+                child(a->asm_string);
+                child(a->constraints_string);
+                break;
+            }
             default:
                 out += fmt::format("?{}", static_cast<uint64_t>(e->derived_expr.tag));
                 return;

@@ -215,13 +215,16 @@ vesk_ast::Stmt* parse_simple_stmt(Parse_State& p, Stmt_Allow_Set allow);
 /// A `Value_Decl`, or a `Bad_Decl` for a variable with neither type nor value.
 vesk_ast::Decl* parse_value_decl(Parse_State& p, runtime::Slice<vesk_ast::Expr*> names, vesk_ast::Comment_Group* docs);
 
+// ---- Compound types (compound_types.cpp) --------------------------------------------
+
+/// The operand at "struct", "union", "enum", "bit_set" or "bit_field": the
+/// type node of that keyword, never nil (nil only at any other token).
+vesk_ast::Expr* parse_compound_type_operand(Parse_State& p);
+
 // ---- Forms of the grammar not parsed yet (pending_grammar.cpp) ----------------------
 
 /// The operand after "proc", "inline" or "no_inline".
 vesk_ast::Expr* parse_proc_operand(Parse_State& p, bool lhs);
-
-/// The operand after "struct", "union", "enum", "bit_set" or "bit_field".
-vesk_ast::Expr* parse_compound_type_operand(Parse_State& p);
 
 /// The operand after "#" or "asm".
 vesk_ast::Expr* parse_directive_operand(Parse_State& p, bool lhs);

@@ -15,9 +15,6 @@ namespace vesk_parser {
 // inlining keywords. Starts no operand.
 vesk_ast::Expr* parse_proc_operand(Parse_State&, bool) { return nullptr; }
 
-// Not parsed yet: struct, union, enum, bit_set and bit_field types. Starts no operand.
-vesk_ast::Expr* parse_compound_type_operand(Parse_State&) { return nullptr; }
-
 // Not parsed yet: "#" directives and inline assembly. Starts no operand.
 vesk_ast::Expr* parse_directive_operand(Parse_State&, bool) { return nullptr; }
 
