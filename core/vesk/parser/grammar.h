@@ -215,6 +215,51 @@ vesk_ast::Stmt* parse_simple_stmt(Parse_State& p, Stmt_Allow_Set allow);
 /// A `Value_Decl`, or a `Bad_Decl` for a variable with neither type nor value.
 vesk_ast::Decl* parse_value_decl(Parse_State& p, runtime::Slice<vesk_ast::Expr*> names, vesk_ast::Comment_Group* docs);
 
+// ---- Import declarations (import_decl.cpp) ------------------------------------------
+
+/// Which import the dispatcher hands over: `import` or `using import`.
+enum class Import_Decl_Kind : uint8_t {
+    Standard = 0,
+    Using = 1,
+};
+
+/// `import [name] "path"` and its semicolon, from the `import` token on. At
+/// file scope it is recorded in the file's `imports`; inside a procedure it is
+/// reported and only returned.
+vesk_ast::Import_Decl* parse_import_decl(Parse_State& p, Import_Decl_Kind kind);
+
+// ---- Statements not parsed yet (pending_grammar.cpp) --------------------------------
+
+/// `when cond body [else ...]`, from the `when` token on.
+vesk_ast::Stmt* parse_when_stmt(Parse_State& p);
+
+/// `if [init;] cond body [else ...]`, from the `if` token on.
+vesk_ast::Stmt* parse_if_stmt(Parse_State& p);
+
+/// Every form of `for`, from the `for` token on.
+vesk_ast::Stmt* parse_for_stmt(Parse_State& p);
+
+/// An unrolled loop from its `for` token on; `introducer` is the `inline`
+/// keyword or the word after '#'.
+vesk_ast::Stmt* parse_unrolled_for_loop(Parse_State& p, vesk_tokenizer::Token introducer);
+
+/// A value or type switch, from the `switch` token on.
+vesk_ast::Stmt* parse_switch_stmt(Parse_State& p);
+
+/// The operand after an inlining request `tok`.
+vesk_ast::Expr* parse_inlining_operand(Parse_State& p, bool lhs, vesk_tokenizer::Token tok);
+
+// ---- Attributes and foreign declarations (pending_grammar.cpp until they are parsed) -
+
+/// An attribute after its consumed `tok` ("@"), with its brackets `open` and
+/// `close`, and the declaration it applies to, which it returns; `docs` is the
+/// comment before the "@".
+vesk_ast::Stmt* parse_attribute(Parse_State& p, vesk_tokenizer::Token tok, vesk_tokenizer::Token_Kind open,
+                                vesk_tokenizer::Token_Kind close, vesk_ast::Comment_Group* docs);
+
+/// A foreign block or foreign import, from the `foreign` token on.
+vesk_ast::Stmt* parse_foreign_decl(Parse_State& p);
+
 // ---- Compound types (compound_types.cpp) --------------------------------------------
 
 /// The operand at "struct", "union", "enum", "bit_set" or "bit_field": the

@@ -170,8 +170,7 @@ TEST_F(Parser_Test, PackageClause) {
         {"integer name", "package 123\n", false, true, "123",
          {{1, 9, "expected 'identifier' after package, got 'integer'"}}},
         {"name missing", "package\n", false, true, "", {{2, 1, "expected 'identifier' after package, got 'EOF'"}}},
-        {"statement after clause", "package foo\nbar\n", true, true, "foo",
-         {{2, 1, "expected a statement, got identifier"}, {2, 4, "expected a statement, got newline"}}},
+        {"statement after clause", "package foo\n]\n", true, true, "foo", {{2, 1, "expected a statement, got ]"}}},
     };
     for (const Clause_Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,10 +290,10 @@ TEST_F(Parser_Test, ErrorsCountedBeforeTheCallCountToo) {
 
 TEST_F(Parser_Test, ErrorsInDeclarationsKeepTheResult) {
     Parse_State p = recording_parser();
-    vesk_ast::File* file = make_file("package foo\n] ;\n");
+    vesk_ast::File* file = make_file("package foo\n] ;)\n");
     EXPECT_TRUE(parse_file(p, file));
     EXPECT_EQ(short_diags(), (std::vector<Short_Diag>{{2, 1, "expected a statement, got ]"},
-                                                      {2, 3, "expected a statement, got ;"}}));
+                                                      {2, 4, "expected a statement, got )"}}));
     ASSERT_EQ(file->decls.len, 2);
     const vesk_ast::Node* bad = vesk_ast::base_node(file->decls[0]);
     EXPECT_NE(vesk_ast::as<vesk_ast::Bad_Stmt>(bad), nullptr);

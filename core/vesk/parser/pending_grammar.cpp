@@ -7,6 +7,8 @@
 #include "core/vesk/ast/clone.h"
 #include "core/vesk/parser/diagnostics.h"
 #include "core/vesk/parser/grammar.h"
+#include "core/vesk/parser/recovery.h"
+#include "core/vesk/parser/stmt.h"
 #include "core/vesk/parser/token_stream.h"
 
 namespace vesk_parser {
@@ -17,5 +19,32 @@ vesk_ast::Expr* parse_proc_operand(Parse_State&, bool) { return nullptr; }
 
 // Not parsed yet: "#" directives and inline assembly. Starts no operand.
 vesk_ast::Expr* parse_directive_operand(Parse_State&, bool) { return nullptr; }
+
+// Not parsed yet: when and if statements. The keyword starts no statement.
+vesk_ast::Stmt* parse_when_stmt(Parse_State& p) { return parse_unknown_stmt(p); }
+vesk_ast::Stmt* parse_if_stmt(Parse_State& p) { return parse_unknown_stmt(p); }
+
+// Not parsed yet: for and switch statements and unrolled loops. The `for`
+// or `switch` keyword starts no statement.
+vesk_ast::Stmt* parse_for_stmt(Parse_State& p) { return parse_unknown_stmt(p); }
+vesk_ast::Stmt* parse_unrolled_for_loop(Parse_State& p, vesk_tokenizer::Token) { return parse_unknown_stmt(p); }
+vesk_ast::Stmt* parse_switch_stmt(Parse_State& p) { return parse_unknown_stmt(p); }
+
+// Not parsed yet: inlining requests. The operand parses as if none were written.
+vesk_ast::Expr* parse_inlining_operand(Parse_State& p, bool lhs, vesk_tokenizer::Token) {
+    return parse_unary_expr(p, lhs);
+}
+
+// Not parsed yet: attributes. The "@" is reported as a token that starts no
+// statement, and the stream resynchronised.
+vesk_ast::Stmt* parse_attribute(Parse_State& p, vesk_tokenizer::Token tok, vesk_tokenizer::Token_Kind,
+                                vesk_tokenizer::Token_Kind, vesk_ast::Comment_Group*) {
+    error(p, tok.pos, "expected a statement, got {}", vesk_tokenizer::token_to_string(tok));
+    fix_advance_to_next_stmt(p);
+    return vesk_ast::stmt_of(vesk_ast::new_from_positions<vesk_ast::Bad_Stmt>(tok.pos, end_pos(tok)));
+}
+
+// Not parsed yet: foreign blocks and imports. `foreign` starts no statement.
+vesk_ast::Stmt* parse_foreign_decl(Parse_State& p) { return parse_unknown_stmt(p); }
 
 }  // namespace vesk_parser

@@ -17,6 +17,11 @@ namespace vesk_parser {
 /// resynchronised; the result is then a `Bad_Stmt` over that token.
 vesk_ast::Stmt* parse_stmt(Parse_State& p);
 
+/// The dispatcher's path for a token that starts no statement: reported as
+/// "expected a statement, got <token>", consumed, and the stream
+/// resynchronised; a `Bad_Stmt` over the token.
+vesk_ast::Stmt* parse_unknown_stmt(Parse_State& p);
+
 /// The statements up to the next `case`, `}` or end of file, which stays
 /// current. Empty statements are dropped.
 runtime::Slice<vesk_ast::Stmt*> parse_stmt_list(Parse_State& p);

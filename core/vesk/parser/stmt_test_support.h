@@ -117,7 +117,7 @@ struct Stmt_Printer {
                 }
                 out() += '{';
                 pos_suffix(s->stmt_base);
-                bool first = true;
+                bool first = !exprs.with_positions;
                 for (const Stmt* inner : b->stmts) {
                     if (!first) out() += ' ';
                     first = false;
