@@ -1,6 +1,6 @@
 // struct, union, enum, bit_set and bit_field types: source text -> printed
 // tree, exact diagnostics and the token left current; node fields and
-// positions.
+// positions; whole files of bit_field declarations.
 
 #include <string>
 #include <vector>
@@ -350,6 +350,61 @@ TEST_F(Expr_Test, HostileNestingOfCompoundTypesIsBounded) {
         EXPECT_EQ(out.diags[0].message, "expression is nested too deeply");
         EXPECT_LE(static_cast<int64_t>(out.diags.size()), 4 * max_recursion_depth);
     }
+}
+
+// ---- Whole files -----------------------------------------------------------------------------
+
+struct File_Outcome {
+    bool ok = false;
+    vesk_ast::File* file = nullptr;
+    std::vector<Short_Diag> diags;
+};
+
+File_Outcome parse_whole_file(std::string_view src) {
+    recorded().clear();
+    Parse_State p = default_parser({Parse_Option::Relaxed_Semicolons});
+    p.error_hook = recording_hook;
+    p.warning_hook = recording_hook;
+    auto* file = vesk_ast::new_from_positions<vesk_ast::File>({}, {});
+    file->src = runtime::clone_string(src, runtime::context().allocator).value;
+    file->fullpath = "test.vesk";
+    File_Outcome out;
+    out.ok = parse_file(p, file);
+    out.file = file;
+    out.diags = short_diags();
+    return out;
+}
+
+// The program's own bit-field test source, byte for byte: it must parse
+// without any diagnostic.
+TEST_F(Parser_Test, ProgramBitFieldSourceParsesWithoutDiagnostics) {
+    constexpr char source[] =
+        "\npackage main\n\nFoo :: bit_field uint {}\n\nFoo :: bit_field uint {hello: bool | 1}\n\n"
+        "Foo :: bit_field uint {\n\thello: bool | 1,\n\thello: bool | 5,\n}\n\n"
+        "// Hellope 1.\nFoo :: bit_field uint {\n\t// Hellope 2.\n\thello: bool | 1,\n\thello: bool | 5, // Hellope 3.\n}\n\t\t";
+    static_assert(sizeof source - 1 == 252);
+
+    const File_Outcome out = parse_whole_file(source);
+    EXPECT_TRUE(out.ok);
+    EXPECT_TRUE(out.diags.empty()) << testing::PrintToString(out.diags);
+    EXPECT_EQ(out.file->syntax_error_count, 0);
+    ASSERT_EQ(out.file->decls.len, 4);
+
+    const int64_t field_counts[] = {0, 1, 2, 2};
+    for (int64_t i = 0; i < 4; i += 1) {
+        const auto* decl = vesk_ast::as<vesk_ast::Value_Decl>(out.file->decls[i]);
+        ASSERT_NE(decl, nullptr);
+        ASSERT_EQ(decl->values.len, 1);
+        const auto* bf = vesk_ast::as<vesk_ast::Bit_Field_Type>(decl->values[0]);
+        ASSERT_NE(bf, nullptr);
+        EXPECT_EQ(bf->fields.len, field_counts[i]);
+        // Comments go to the file's groups, never to the fields.
+        for (const vesk_ast::Bit_Field_Field* f : bf->fields) {
+            EXPECT_EQ(f->docs, nullptr);
+            EXPECT_EQ(f->comments, nullptr);
+        }
+    }
+    EXPECT_EQ(out.file->comments.len, 3);
 }
 
 }  // namespace
