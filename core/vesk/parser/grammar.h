@@ -162,6 +162,27 @@ bool check_procedure_name_list(Parse_State& p, runtime::Slice<vesk_ast::Expr*> n
 vesk_ast::Field* new_ast_field(runtime::Slice<vesk_ast::Expr*> names, vesk_ast::Expr* type,
                                vesk_ast::Expr* default_value);
 
+// ---- when and if statements (conditional_stmt.cpp) ----------------------------------
+
+/// "when cond body [else ...]" from its `when`; a `when` may stand at file
+/// scope, so its braced branches are not reported there. Chains of
+/// "else when" are parsed in a loop, not by recursion.
+vesk_ast::Stmt* parse_when_stmt(Parse_State& p);
+
+/// "if [init;] cond body [else ...]" from its `if`; `in` is an operator in
+/// the header. Chains of "else if" are parsed in a loop, not by recursion.
+vesk_ast::Stmt* parse_if_stmt(Parse_State& p);
+
+/// The expression a header statement stands for: the expression of an
+/// `Expr_Stmt`, nil for nil; anything else is reported ("expected `expected`,
+/// found a simple statement") and replaced by a `Bad_Expr` over the current token.
+vesk_ast::Expr* convert_stmt_to_expr(Parse_State& p, vesk_ast::Stmt* stmt, std::string_view expected);
+
+/// Consumes the ";" that ends a header's init statement and says whether
+/// there was one. Before a "{" only a written ";" counts, so a header at the
+/// end of a line with its "{" on the next is a condition, not an init.
+bool parse_control_statement_semicolon_separator(Parse_State& p);
+
 // ---- Types and bodies (type.cpp, body.cpp) ------------------------------------------
 
 /// An operand and its postfix forms where a type may stand (`types_allowed`
@@ -229,12 +250,6 @@ enum class Import_Decl_Kind : uint8_t {
 vesk_ast::Import_Decl* parse_import_decl(Parse_State& p, Import_Decl_Kind kind);
 
 // ---- Statements not parsed yet (pending_grammar.cpp) --------------------------------
-
-/// `when cond body [else ...]`, from the `when` token on.
-vesk_ast::Stmt* parse_when_stmt(Parse_State& p);
-
-/// `if [init;] cond body [else ...]`, from the `if` token on.
-vesk_ast::Stmt* parse_if_stmt(Parse_State& p);
 
 /// Every form of `for`, from the `for` token on.
 vesk_ast::Stmt* parse_for_stmt(Parse_State& p);

@@ -328,7 +328,7 @@ TEST_F(Parser_Test, TopLevelStatementsKeptOrDropped) {
 
 TEST_F(Parser_Test, OneStateParsesManyFiles) {
     Parse_State p = recording_parser();
-    vesk_ast::File* first = make_file("package a\n) if\n", "a.vesk");
+    vesk_ast::File* first = make_file("package a\n) if x {}\n", "a.vesk");
     vesk_ast::File* second = make_file("package b\n", "b.vesk");
     EXPECT_TRUE(parse_file(p, first));
     EXPECT_EQ(first->syntax_error_count, 2);

@@ -20,10 +20,6 @@ vesk_ast::Expr* parse_proc_operand(Parse_State&, bool) { return nullptr; }
 // Not parsed yet: "#" directives and inline assembly. Starts no operand.
 vesk_ast::Expr* parse_directive_operand(Parse_State&, bool) { return nullptr; }
 
-// Not parsed yet: when and if statements. The keyword starts no statement.
-vesk_ast::Stmt* parse_when_stmt(Parse_State& p) { return parse_unknown_stmt(p); }
-vesk_ast::Stmt* parse_if_stmt(Parse_State& p) { return parse_unknown_stmt(p); }
-
 // Not parsed yet: for and switch statements and unrolled loops. The `for`
 // or `switch` keyword starts no statement.
 vesk_ast::Stmt* parse_for_stmt(Parse_State& p) { return parse_unknown_stmt(p); }
