@@ -183,6 +183,26 @@ vesk_ast::Expr* convert_stmt_to_expr(Parse_State& p, vesk_ast::Stmt* stmt, std::
 /// end of a line with its "{" on the next is a condition, not an init.
 bool parse_control_statement_semicolon_separator(Parse_State& p);
 
+// ---- for and switch statements (loop_stmt.cpp, switch_stmt.cpp) ---------------------
+
+/// Every `for` form from its `for`: a `For_Stmt` (none, a condition, or
+/// init; cond; post) or a `Range_Stmt` (`for [vals] in expr`).
+vesk_ast::Stmt* parse_for_stmt(Parse_State& p);
+
+/// "for [val0[, val1]] in expr body" introduced by `introducer` (the consumed
+/// `inline`, or the word "unroll" of its directive); the current token is the
+/// `for`. An `Inline_Range_Stmt`, or a `Bad_Stmt` when the loop names neither
+/// one nor two values.
+vesk_ast::Stmt* parse_unrolled_for_loop(Parse_State& p, vesk_tokenizer::Token introducer);
+
+/// A `switch` from its keyword: a `Switch_Stmt`, or a `Type_Switch_Stmt` when
+/// its header is an `in` clause. The body holds only case clauses.
+vesk_ast::Stmt* parse_switch_stmt(Parse_State& p);
+
+/// "case list: stmts" (an empty list for the default clause). In a type
+/// switch, ranges and `in` are not operators in the list.
+vesk_ast::Case_Clause* parse_case_clause(Parse_State& p, bool in_type_switch);
+
 // ---- Types and bodies (type.cpp, body.cpp) ------------------------------------------
 
 /// An operand and its postfix forms where a type may stand (`types_allowed`
@@ -250,16 +270,6 @@ enum class Import_Decl_Kind : uint8_t {
 vesk_ast::Import_Decl* parse_import_decl(Parse_State& p, Import_Decl_Kind kind);
 
 // ---- Statements not parsed yet (pending_grammar.cpp) --------------------------------
-
-/// Every form of `for`, from the `for` token on.
-vesk_ast::Stmt* parse_for_stmt(Parse_State& p);
-
-/// An unrolled loop from its `for` token on; `introducer` is the `inline`
-/// keyword or the word after '#'.
-vesk_ast::Stmt* parse_unrolled_for_loop(Parse_State& p, vesk_tokenizer::Token introducer);
-
-/// A value or type switch, from the `switch` token on.
-vesk_ast::Stmt* parse_switch_stmt(Parse_State& p);
 
 /// The operand after an inlining request `tok`.
 vesk_ast::Expr* parse_inlining_operand(Parse_State& p, bool lhs, vesk_tokenizer::Token tok);

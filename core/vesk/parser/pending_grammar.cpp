@@ -20,12 +20,6 @@ vesk_ast::Expr* parse_proc_operand(Parse_State&, bool) { return nullptr; }
 // Not parsed yet: "#" directives and inline assembly. Starts no operand.
 vesk_ast::Expr* parse_directive_operand(Parse_State&, bool) { return nullptr; }
 
-// Not parsed yet: for and switch statements and unrolled loops. The `for`
-// or `switch` keyword starts no statement.
-vesk_ast::Stmt* parse_for_stmt(Parse_State& p) { return parse_unknown_stmt(p); }
-vesk_ast::Stmt* parse_unrolled_for_loop(Parse_State& p, vesk_tokenizer::Token) { return parse_unknown_stmt(p); }
-vesk_ast::Stmt* parse_switch_stmt(Parse_State& p) { return parse_unknown_stmt(p); }
-
 // Not parsed yet: inlining requests. The operand parses as if none were written.
 vesk_ast::Expr* parse_inlining_operand(Parse_State& p, bool lhs, vesk_tokenizer::Token) {
     return parse_unary_expr(p, lhs);
