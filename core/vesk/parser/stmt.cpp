@@ -28,8 +28,9 @@ Stmt* new_bad_stmt(const vesk_tokenizer::Pos& pos, const vesk_tokenizer::Pos& en
 // A statement nested beyond the bound ("{{{{...", "defer defer ...") is
 // reported once and skipped whole: brackets opened inside it are skipped with
 // their closers, and it ends after a ";" outside them or before a "}" or
-// "case" of the enclosing list. Something is consumed unless that closer or
-// the end of file is current, so a statement list cannot stall on it.
+// "case" of the enclosing list. Something is consumed unless a "}" or the end
+// of file is current (a "case" first is consumed, as the loop of a foreign
+// block stops only at "}"), so no statement loop can stall on it.
 Stmt* skip_too_deep_stmt(Parse_State& p) {
     const Token start = p.current_token;
     if (!p.nesting_error_reported) error(p, start.pos, "statement is nested too deeply");
@@ -39,7 +40,7 @@ Stmt* skip_too_deep_stmt(Parse_State& p) {
     for (;;) {
         const Token_Kind kind = p.current_token.kind;
         if (kind == Token_Kind::EOF_) break;
-        if (open_brackets == 0 && (kind == Token_Kind::Close_Brace || kind == Token_Kind::Case)) break;
+        if (open_brackets == 0 && (kind == Token_Kind::Close_Brace || (kind == Token_Kind::Case && skipped))) break;
         switch (kind) {
             case Token_Kind::Open_Paren:
             case Token_Kind::Open_Bracket:

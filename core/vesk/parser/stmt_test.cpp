@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/vesk/parser/grammar.h"
+#include "core/vesk/parser/nesting.h"
 #include "core/vesk/parser/stmt_test_support.h"
 
 namespace vesk_parser::test {
@@ -366,6 +367,34 @@ TEST_F(Stmt_Test, DeepNestingIsBounded) {
             }
         }
         EXPECT_EQ(nesting_reports, 1);
+    }
+}
+
+// Past the bound, a statement always consumes something unless a "}" or the
+// end of file stands there, so a loop that stops only at "}" (a foreign
+// block's) cannot spin on a "case".
+TEST_F(Stmt_Test, TooDeepStatementMakesProgress) {
+    struct Case {
+        const char* src;
+        const char* tree;
+        Token_Kind next;
+    };
+    const Case cases[] = {
+        {"case x: y", "BadStmt@1:1-1:11", Token_Kind::EOF_},
+        {"x = 1; y = 2", "BadStmt@1:1-1:7", Token_Kind::Ident},
+        {"f({ a; b }) case", "BadStmt@1:1-1:12", Token_Kind::Case},
+        {"}", "BadStmt@1:1-1:1", Token_Kind::Close_Brace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.src);
+        vesk_ast::File* file = nullptr;
+        Parse_State p = start_on(c.src, Stmt_Setup{}, file);
+        p.recursion_depth = max_recursion_depth;
+        const vesk_ast::Stmt* s = parse_stmt(p);
+        EXPECT_EQ(print_stmt(s, true), c.tree);
+        EXPECT_EQ(p.current_token.kind, c.next);
+        EXPECT_EQ(short_diags(), (std::vector<Short_Diag>{{1, 1, "statement is nested too deeply"}}));
+        EXPECT_EQ(p.recursion_depth, max_recursion_depth);
     }
 }
 
