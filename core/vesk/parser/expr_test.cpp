@@ -260,7 +260,6 @@ TEST_F(Expr_Test, OperandErrors) {
 TEST_F(Expr_Test, FormsNotParsedYetStartNoOperand) {
     run_cases({
         {"proc() {}", "Bad", {{1, 1, "expected an operand"}}},
-        {"#config(X, 1)", "Bad", {{1, 1, "expected an operand"}}},
         {"inline f()", "Bad", {{1, 1, "expected an operand"}}},
     });
 }

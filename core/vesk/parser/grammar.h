@@ -291,12 +291,16 @@ vesk_ast::Stmt* parse_foreign_decl(Parse_State& p);
 /// type node of that keyword, never nil (nil only at any other token).
 vesk_ast::Expr* parse_compound_type_operand(Parse_State& p);
 
+// ---- Operand directives and inline assembly (directives.cpp) -------------------------
+
+/// The operand at "#" or "asm": a directive node, a call on one, the type or
+/// expression a directive marks, a `Tag_Expr` for any other name, or an
+/// `Inline_Asm_Expr`. Never nil (nil only at any other token).
+vesk_ast::Expr* parse_directive_operand(Parse_State& p, bool lhs);
+
 // ---- Forms of the grammar not parsed yet (pending_grammar.cpp) ----------------------
 
 /// The operand after "proc", "inline" or "no_inline".
 vesk_ast::Expr* parse_proc_operand(Parse_State& p, bool lhs);
-
-/// The operand after "#" or "asm".
-vesk_ast::Expr* parse_directive_operand(Parse_State& p, bool lhs);
 
 }  // namespace vesk_parser

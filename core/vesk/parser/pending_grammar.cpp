@@ -17,9 +17,6 @@ namespace vesk_parser {
 // inlining keywords. Starts no operand.
 vesk_ast::Expr* parse_proc_operand(Parse_State&, bool) { return nullptr; }
 
-// Not parsed yet: "#" directives and inline assembly. Starts no operand.
-vesk_ast::Expr* parse_directive_operand(Parse_State&, bool) { return nullptr; }
-
 // Not parsed yet: inlining requests. The operand parses as if none were written.
 vesk_ast::Expr* parse_inlining_operand(Parse_State& p, bool lhs, vesk_tokenizer::Token) {
     return parse_unary_expr(p, lhs);
