@@ -259,8 +259,6 @@ TEST_F(Expr_Test, OperandErrors) {
 // Forms whose parsing is still to come take the path of a token that starts no operand.
 TEST_F(Expr_Test, FormsNotParsedYetStartNoOperand) {
     run_cases({
-        {"proc() {}", "Bad", {{1, 1, "expected an operand"}}},
-        {"inline f()", "Bad", {{1, 1, "expected an operand"}}},
     });
 }
 

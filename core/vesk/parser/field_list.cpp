@@ -10,6 +10,7 @@
 #include "core/vesk/parser/expect.h"
 #include "core/vesk/parser/grammar.h"
 #include "core/vesk/parser/ident.h"
+#include "core/vesk/parser/nesting.h"
 #include "core/vesk/parser/parser_memory.h"
 #include "core/vesk/parser/token_stream.h"
 
@@ -183,6 +184,11 @@ Field_List_Result parse_field_list(Parse_State& p, Token_Kind follow, Field_Flag
 }
 
 Expr* parse_var_type(Parse_State& p, Field_Flags flags) {
+    // An entry's type nests one level deeper than its list, so that a type
+    // nested through field lists is bounded by its stack use, not its operands alone.
+    Nesting_Guard nesting(p);
+    if (nesting.too_deep()) return skip_too_deep_expr(p);
+
     if (flags.has(Field_Flag::Ellipsis) && p.current_token.kind == Token_Kind::Ellipsis) {
         const Token tok = advance_token(p);
         Expr* type = parse_type_or_ident(p);

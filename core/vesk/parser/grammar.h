@@ -162,6 +162,39 @@ bool check_procedure_name_list(Parse_State& p, runtime::Slice<vesk_ast::Expr*> n
 vesk_ast::Field* new_ast_field(runtime::Slice<vesk_ast::Expr*> names, vesk_ast::Expr* type,
                                vesk_ast::Expr* default_value);
 
+// ---- Procedure signatures and tags (proc_type.cpp) ----------------------------------
+
+/// The results of a signature: nil when none are written.
+struct Proc_Results {
+    vesk_ast::Field_List* results = nullptr;
+    bool diverging = false;  ///< written "-> !"
+};
+
+/// The signature after `tok`, the consumed "proc": calling convention,
+/// parameters and results. Its tags are left to the caller.
+vesk_ast::Proc_Type* parse_proc_type(Parse_State& p, vesk_tokenizer::Token tok);
+
+/// The convention named by a string literal's text (quotes kept); none for
+/// an empty literal.
+vesk_ast::Proc_Calling_Convention string_to_calling_convention(std::string_view text);
+
+/// The results after "->": "!", a parenthesised list, or one type.
+Proc_Results parse_results(Parse_State& p);
+
+/// The "#name" tags after a signature.
+vesk_ast::Proc_Tags parse_proc_tags(Parse_State& p);
+
+/// The operand after an inlining request `tok` ("inline", "no_inline", or the
+/// name after "#" of "force_inline" / "force_no_inline"), which must be a
+/// procedure literal or a call; anything else becomes a `Bad_Expr`.
+vesk_ast::Expr* parse_inlining_operand(Parse_State& p, bool lhs, vesk_tokenizer::Token tok);
+
+// ---- Procedure literals and groups (proc_lit.cpp) -----------------------------------
+
+/// The operand after "proc", "inline" or "no_inline": a procedure group, type
+/// or literal, or an inlined literal or call. Never nil.
+vesk_ast::Expr* parse_proc_operand(Parse_State& p, bool lhs);
+
 // ---- when and if statements (conditional_stmt.cpp) ----------------------------------
 
 /// "when cond body [else ...]" from its `when`; a `when` may stand at file
@@ -269,11 +302,6 @@ enum class Import_Decl_Kind : uint8_t {
 /// reported and only returned.
 vesk_ast::Import_Decl* parse_import_decl(Parse_State& p, Import_Decl_Kind kind);
 
-// ---- Statements not parsed yet (pending_grammar.cpp) --------------------------------
-
-/// The operand after an inlining request `tok`.
-vesk_ast::Expr* parse_inlining_operand(Parse_State& p, bool lhs, vesk_tokenizer::Token tok);
-
 // ---- Attributes and foreign declarations (pending_grammar.cpp until they are parsed) -
 
 /// An attribute after its consumed `tok` ("@"), with its brackets `open` and
@@ -299,8 +327,5 @@ vesk_ast::Expr* parse_compound_type_operand(Parse_State& p);
 vesk_ast::Expr* parse_directive_operand(Parse_State& p, bool lhs);
 
 // ---- Forms of the grammar not parsed yet (pending_grammar.cpp) ----------------------
-
-/// The operand after "proc", "inline" or "no_inline".
-vesk_ast::Expr* parse_proc_operand(Parse_State& p, bool lhs);
 
 }  // namespace vesk_parser

@@ -13,15 +13,6 @@
 
 namespace vesk_parser {
 
-// Not parsed yet: procedure literals, procedure types and groups, and the
-// inlining keywords. Starts no operand.
-vesk_ast::Expr* parse_proc_operand(Parse_State&, bool) { return nullptr; }
-
-// Not parsed yet: inlining requests. The operand parses as if none were written.
-vesk_ast::Expr* parse_inlining_operand(Parse_State& p, bool lhs, vesk_tokenizer::Token) {
-    return parse_unary_expr(p, lhs);
-}
-
 // Not parsed yet: attributes. The "@" is reported as a token that starts no
 // statement, and the stream resynchronised.
 vesk_ast::Stmt* parse_attribute(Parse_State& p, vesk_tokenizer::Token tok, vesk_tokenizer::Token_Kind,
