@@ -339,6 +339,56 @@ TEST_F(Stmt_Test, FileOfDeclarations) {
     EXPECT_EQ(answer->docs->list[0].text, "// The answer.");
 }
 
+// Inside a procedure body blocks are statements and imports are out of place,
+// and a declaration may take several results from one call.
+TEST_F(Stmt_Test, StatementsInsideProcedures) {
+    const char* src =
+        "package demo\n"
+        "\n"
+        "main :: proc() {\n"
+        "\t{ x := 1 }\n"
+        "\ta, b := pair()\n"
+        "\timport \"core:fmt\"\n"
+        "\tproc() {}\n"
+        "\t#force_inline run()\n"
+        "\t#force_no_inline x\n"
+        "\tdefer cleanup()\n"
+        "\treturn\n"
+        "}\n"
+        "a, b := pair()\n";
+    recorded().clear();
+    Parse_State p = recording_parser();
+    vesk_ast::File* file = make_file(src);
+    ASSERT_TRUE(parse_file(p, file));
+    EXPECT_EQ(short_diags(),
+              (std::vector<Short_Diag>{
+                  {6, 2, "import declarations cannot be used within a procedure, it must be done at the file scope"},
+                  {7, 2, "procedure literal evaluated but not used"},
+                  {9, 3, "'force_no_inline' must be followed by a procedure literal or call"},
+                  {13, 9, "expected 2 expressions on the right-hand side, got 1"},
+              }));
+    EXPECT_EQ(file->imports.len, 0);
+    ASSERT_EQ(file->decls.len, 2);
+    EXPECT_EQ(p.enclosing_procedure, nullptr);
+
+    const auto* main_decl = vesk_ast::as<vesk_ast::Value_Decl>(file->decls[0]);
+    ASSERT_NE(main_decl, nullptr);
+    const auto* lit = vesk_ast::as<vesk_ast::Proc_Lit>(main_decl->values[0]);
+    ASSERT_NE(lit, nullptr);
+    const auto* body = vesk_ast::as<vesk_ast::Block_Stmt>(lit->body);
+    ASSERT_NE(body, nullptr);
+    std::string tree;
+    for (const vesk_ast::Stmt* s : body->stmts) tree += print_stmt(s) + " | ";
+    EXPECT_EQ(tree,
+              "{(var [x] nil [1])} | (var [a b] nil [(call pair)]) | (import \"core:fmt\") | (expr (proc_lit (proc (fields)) {0})) | "
+              "(expr (call run)) | (expr Bad) | (defer (expr (call cleanup))) | (return) | ");
+    const auto* forced = vesk_ast::as<vesk_ast::Expr_Stmt>(body->stmts[4]);
+    ASSERT_NE(forced, nullptr);
+    const auto* call = vesk_ast::as<vesk_ast::Call_Expr>(forced->expr);
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->inlining, vesk_ast::Proc_Inlining::Inline);
+}
+
 // ---- Nesting bound ---------------------------------------------------------------------------
 
 // Statements nested past the bound are reported once and skipped, not followed
