@@ -80,6 +80,9 @@ Stmt* parse_for_stmt(Parse_State& p) {
     vesk_ast::Assign_Stmt* in_clause = nullptr;
     if (!at_body_start(p)) {
         Field_Guard depth(p.expression_depth, int64_t{-1});
+        // `in` must reach the simple statement as the range clause, also in a
+        // procedure literal written inside an if header, which allows it as an operator.
+        Field_Guard in_op(p.in_operator_allowed, false);
         if (p.current_token.kind != Token_Kind::Semicolon) {
             cond = parse_simple_stmt(p, Stmt_Allow_Set{Stmt_Allow_Flag::In});
             in_clause = as_in_clause(cond);

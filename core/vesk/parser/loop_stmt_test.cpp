@@ -170,6 +170,49 @@ TEST_F(Loop_Test, UnrolledLoopPositions) {
     EXPECT_EQ(out.tree, "BadStmt@1:2-1:29");
 }
 
+// The first statement of the body of the procedure literal `e` (looked for
+// through the left operands of binary expressions), printed.
+std::string first_stmt_of_proc(const vesk_ast::Expr* e) {
+    while (const auto* b = vesk_ast::as<vesk_ast::Binary_Expr>(e)) e = b->left;
+    const auto* lit = vesk_ast::as<vesk_ast::Proc_Lit>(e);
+    if (lit == nullptr) return "no procedure literal";
+    const auto* body = vesk_ast::as<vesk_ast::Block_Stmt>(lit->body);
+    if (body == nullptr || body->stmts.len == 0) return "no statement";
+    return print_stmt(body->stmts[0]);
+}
+
+// A procedure literal written in an if header or in the case list of a value
+// switch is parsed where `in` (and in a case list `..<`) are operators; the
+// loop and switch headers in its body still take `in` as their clause.
+TEST_F(Loop_Test, HeadersInsideProceduresInHeaders) {
+    Stmt_Outcome out = Stmt_Test::parse("if proc() { for v in xs {} } != nil {}");
+    ASSERT_EQ(out.stmts.size(), 1u);
+    EXPECT_TRUE(out.diags.empty());
+    const auto* s = vesk_ast::as<vesk_ast::If_Stmt>(out.stmts[0]);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(first_stmt_of_proc(s->cond), "(for-in [v] xs {})");
+
+    out = Stmt_Test::parse("if proc() { switch v in x {} } != nil {}");
+    ASSERT_EQ(out.stmts.size(), 1u);
+    EXPECT_TRUE(out.diags.empty());
+    s = vesk_ast::as<vesk_ast::If_Stmt>(out.stmts[0]);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(first_stmt_of_proc(s->cond), "(type-switch (in [v] [x]) {})");
+
+    out = Stmt_Test::parse("switch x {\ncase proc() { for i in 0..<n {} }:\n}");
+    ASSERT_EQ(out.stmts.size(), 1u);
+    EXPECT_TRUE(out.diags.empty());
+    const auto* sw = vesk_ast::as<vesk_ast::Switch_Stmt>(out.stmts[0]);
+    ASSERT_NE(sw, nullptr);
+    const auto* body = vesk_ast::as<vesk_ast::Block_Stmt>(sw->body);
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->stmts.len, 1);
+    const auto* clause = vesk_ast::as<vesk_ast::Case_Clause>(body->stmts[0]);
+    ASSERT_NE(clause, nullptr);
+    ASSERT_EQ(clause->list.len, 1);
+    EXPECT_EQ(first_stmt_of_proc(clause->list[0]), "(for-in [i] (..< 0 n) {})");
+}
+
 // Loops nested inside loop bodies are bounded by the dispatcher's nesting
 // bound: reported once, no stack overflow.
 TEST_F(Loop_Test, DeeplyNestedLoopsAreBounded) {

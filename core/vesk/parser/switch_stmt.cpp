@@ -54,6 +54,9 @@ Stmt* parse_switch_stmt(Parse_State& p) {
     bool type_switch = false;
     if (p.current_token.kind != Token_Kind::Open_Brace) {
         Field_Guard depth(p.expression_depth, int64_t{-1});
+        // `in` must reach the simple statement as the type-switch clause, also
+        // in a procedure literal inside a header or case list that allows it as an operator.
+        Field_Guard in_op(p.in_operator_allowed, false);
         if (p.current_token.kind == Token_Kind::In) {
             tag = parse_bare_type_switch_tag(p, switch_tok);
             type_switch = true;
