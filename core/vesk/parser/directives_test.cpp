@@ -185,6 +185,31 @@ TEST_F(Expr_Test, PartialMarksCompoundLiterals) {
     ASSERT_NE(vesk_ast::as<vesk_ast::Ident>(out.expr), nullptr);
 }
 
+// ---- Inlining and procedure types ------------------------------------------------------------
+
+TEST_F(Expr_Test, InliningDirectives) {
+    Expr_Outcome out = parse("#force_inline f(x)");
+    EXPECT_EQ(out.tree, "(call f x)");
+    EXPECT_TRUE(out.diags.empty()) << testing::PrintToString(out.diags);
+    const auto* call = vesk_ast::as<vesk_ast::Call_Expr>(out.expr);
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->inlining, vesk_ast::Proc_Inlining::Inline);
+
+    out = parse("#force_no_inline proc() {}");
+    EXPECT_TRUE(out.diags.empty()) << testing::PrintToString(out.diags);
+    const auto* lit = vesk_ast::as<vesk_ast::Proc_Lit>(out.expr);
+    ASSERT_NE(lit, nullptr);
+    EXPECT_EQ(lit->inlining, vesk_ast::Proc_Inlining::No_Inline);
+
+    run_cases({{"#force_inline x", "Bad", {{1, 2, "'force_inline' must be followed by a procedure literal or call"}}}});
+}
+
+TEST_F(Expr_Test, HelperTypeOfAProcedureType) {
+    // In a type no body is parsed: the braces stay for the caller.
+    run_cases({{"#type proc()", "(#type (proc (fields)))"},
+               {"#type proc() {}", "(#type (proc (fields)))", {}, "{", type_position}});
+}
+
 // ---- Bounds-check flags --------------------------------------------------------------------
 
 TEST_F(Expr_Test, BoundsCheckFlags) {

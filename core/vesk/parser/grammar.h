@@ -302,7 +302,7 @@ enum class Import_Decl_Kind : uint8_t {
 /// reported and only returned.
 vesk_ast::Import_Decl* parse_import_decl(Parse_State& p, Import_Decl_Kind kind);
 
-// ---- Attributes and foreign declarations (pending_grammar.cpp until they are parsed) -
+// ---- Attributes and foreign declarations (attributes.cpp) ---------------------------
 
 /// An attribute after its consumed `tok` ("@"), with its brackets `open` and
 /// `close`, and the declaration it applies to, which it returns; `docs` is the
@@ -310,8 +310,18 @@ vesk_ast::Import_Decl* parse_import_decl(Parse_State& p, Import_Decl_Kind kind);
 vesk_ast::Stmt* parse_attribute(Parse_State& p, vesk_tokenizer::Token tok, vesk_tokenizer::Token_Kind open,
                                 vesk_tokenizer::Token_Kind close, vesk_ast::Comment_Group* docs);
 
-/// A foreign block or foreign import, from the `foreign` token on.
+/// A foreign block or foreign import, from the `foreign` token on; a
+/// `Bad_Decl` over the keyword when neither follows it.
 vesk_ast::Stmt* parse_foreign_decl(Parse_State& p);
+
+/// A foreign block after its consumed `tok` ("foreign"): an optional library
+/// name and the declarations between braces, parsed as a foreign block's.
+vesk_ast::Foreign_Block_Decl* parse_foreign_block(Parse_State& p, vesk_tokenizer::Token tok);
+
+/// One statement inside a foreign block: returned when it is a value
+/// declaration or a `when` statement, nil otherwise (reported unless it is an
+/// empty or failed statement).
+vesk_ast::Stmt* parse_foreign_block_decl(Parse_State& p);
 
 // ---- Compound types (compound_types.cpp) --------------------------------------------
 
