@@ -122,6 +122,22 @@ inline int64_t end_of_ascii_ident_run(const uint8_t* src, int64_t p, int64_t len
     return p;
 }
 
+// Offset of the first line end, NUL or non-ASCII byte at or after `p` (or `len`).
+inline int64_t end_of_line_text(const uint8_t* src, int64_t p, int64_t len) {
+#if defined(__SSE2__)
+    while (p + 16 <= len) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + p));
+        const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+        // The sign bit marks bytes from 0x80 on.
+        const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(stop, v)));
+        if (mask != 0) return p + __builtin_ctz(mask);
+        p += 16;
+    }
+#endif
+    while (p < len && (char_classes[src[p]] & Line_Text) != 0) p++;
+    return p;
+}
+
 bool is_unicode_letter(int32_t r) {
     // First range whose upper end is at or above r.
     size_t lo = 0;
@@ -501,7 +517,7 @@ std::string_view scan_identifier(Scan_State& s) { return take_identifier(s); }
 
 // ---- Tokens ----------------------------------------------------------------------
 
-Token scan(Scan_State& s) {
+Token scan_general(Scan_State& s) {
     const bool auto_semicolons = s.scan_options.has(Scan_Option::Auto_Semicolons);
     // A line continuation ('\\') yields no token of its own: the token after it
     // is returned, and it must start on a later line than each backslash. The
@@ -693,6 +709,512 @@ Token scan(Scan_State& s) {
         // compiler copy it with wide loads over narrow stores, which stalls.
         return Token{kind, text, Pos{s.source_path, start, line, column}};
     }
+}
+
+
+
+// ---- Literals of plain ASCII text ------------------------------------------------
+//
+// The same rules as the literal scanners, on byte offsets. They give up
+// (`ok` false) on anything those would report, and on bytes that need
+// decoding; the general path then scans the literal from its start.
+
+namespace {
+
+struct Fast_Literal {
+    int64_t end = 0;  // offset after the literal
+    Token_Kind kind = K::Integer;
+    bool ok = false;
+};
+
+// Characters of the one-character escape sequences.
+constexpr std::array<bool, 256> make_simple_escapes() {
+    std::array<bool, 256> t{};
+    for (char c : std::string_view("abefntvr\\'\"")) t[static_cast<uint8_t>(c)] = true;
+    return t;
+}
+constexpr std::array<bool, 256> simple_escapes = make_simple_escapes();
+
+// Bytes that stand for themselves inside an interpreted string or a rune
+// (quotes aside): plain ASCII other than NUL, a line end and a backslash.
+constexpr std::array<bool, 256> make_plain_literal_bytes() {
+    std::array<bool, 256> t{};
+    for (int c = 1; c < 0x80; c++) t[static_cast<size_t>(c)] = c != '\n' && c != '\\';
+    return t;
+}
+constexpr std::array<bool, 256> plain_literal_bytes = make_plain_literal_bytes();
+
+// An interpreted string whose opening quote is at `start`.
+inline Fast_Literal fast_string(const uint8_t* src, int64_t len, int64_t start) {
+    int64_t p = start + 1;
+    for (;;) {
+        while (p < len && plain_literal_bytes[src[p]] && src[p] != '"') p++;
+        if (p >= len) return {};
+        if (src[p] == '"') return {p + 1, K::String, true};
+        if (src[p] != '\\' || p + 1 >= len || !simple_escapes[src[p + 1]]) return {};
+        p += 2;
+    }
+}
+
+// A rune literal of one plain character or one one-character escape, whose
+// opening quote is at `start`.
+inline Fast_Literal fast_rune(const uint8_t* src, int64_t len, int64_t start) {
+    const int64_t p = start + 1;
+    if (p + 1 < len && plain_literal_bytes[src[p]] && src[p] != '\'' && src[p + 1] == '\'') return {p + 2, K::Rune, true};
+    if (p + 2 < len && src[p] == '\\' && simple_escapes[src[p + 1]] && src[p + 2] == '\'') return {p + 3, K::Rune, true};
+    return {};
+}
+
+// Value of each byte as a digit of a mantissa: '_' counts as 0 (it is taken in
+// every base), a byte that is no hexadecimal digit as 16.
+constexpr std::array<uint8_t, 256> make_mantissa_values() {
+    std::array<uint8_t, 256> t{};
+    for (size_t b = 0; b < 256; b++) t[b] = static_cast<uint8_t>(digit_val(static_cast<int32_t>(b)));
+    t['_'] = 0;
+    return t;
+}
+constexpr std::array<uint8_t, 256> mantissa_values = make_mantissa_values();
+
+// Bytes after a run of decimal digits that may continue a number: a point and
+// the letters (exponents, suffixes, base prefixes).
+constexpr std::array<bool, 256> make_number_continuations() {
+    std::array<bool, 256> t{};
+    for (int c = 'a'; c <= 'z'; c++) t[static_cast<size_t>(c)] = true;
+    for (int c = 'A'; c <= 'Z'; c++) t[static_cast<size_t>(c)] = true;
+    t['.'] = true;
+    return t;
+}
+constexpr std::array<bool, 256> number_continuations = make_number_continuations();
+
+// A numeric literal from `p`: its first digit, or with `seen_decimal_point`
+// the digit after a leading '.'.
+[[gnu::noinline]] Fast_Literal fast_number(const uint8_t* src, int64_t len, int64_t p, bool seen_decimal_point) {
+    auto at = [src, len](int64_t i) __attribute__((always_inline)) -> uint8_t { return i < len ? src[i] : 0; };
+    auto mantissa = [&](uint32_t base) __attribute__((always_inline)) {
+        while (mantissa_values[at(p)] < base) p++;
+    };
+    Token_Kind kind = K::Integer;
+    auto exponent = [&]() __attribute__((always_inline)) {
+        if (at(p) == 'e' || at(p) == 'E') {
+            kind = K::Float;
+            p++;
+            if (at(p) == '-' || at(p) == '+') p++;
+            if (!is_digit(at(p))) return false;  // "illegal floating-point exponent"
+            mantissa(10);
+        }
+        if (at(p) == 'i' || at(p) == 'j' || at(p) == 'k') {
+            kind = K::Imag;
+            p++;
+        }
+        return true;
+    };
+
+    if (seen_decimal_point) {
+        kind = K::Float;
+        mantissa(10);
+        if (!exponent()) return {};
+    } else if (at(p) == '0') {
+        p++;
+        uint32_t base = 0;
+        switch (at(p)) {
+        case 'b': base = 2; break;
+        case 'o': base = 8; break;
+        case 'd': base = 10; break;
+        case 'z': base = 12; break;
+        case 'x': case 'h': base = 16; break;
+        default: break;
+        }
+        if (base != 0) {
+            const bool hex_float = at(p) == 'h';
+            const int64_t digits_start = ++p;
+            mantissa(base);
+            if (p == digits_start) return {};  // an empty prefixed literal
+            if (hex_float) {
+                int64_t digits = 0;
+                for (int64_t i = digits_start; i < p; i++) digits += src[i] != '_';
+                if (digits != 4 && digits != 8 && digits != 16) return {};
+            }
+        }
+    }
+    // Decimal digits, a fraction unless a range operator follows, an exponent
+    // and an imaginary suffix; this also runs after a prefix.
+    mantissa(10);
+    if (at(p) == '.' && at(p + 1) == '.') return {p, kind, true};
+    if (at(p) == '.') {
+        kind = K::Float;
+        p++;
+        mantissa(10);
+    }
+    if (!exponent()) return {};
+    return {p, kind, true};
+}
+
+// ---- The fast path -----------------------------------------------------------------
+
+// What `scan` does with a token by its first byte.
+enum Fast_Class : uint8_t {
+    Fast_General = 0,  // everything `scan_general` handles
+    Fast_Ident,        // ASCII letters and '_'
+    Fast_Digit,        // a number
+    Fast_Operator,     // operators, punctuation and the line end of a pending semicolon
+    Fast_String,       // '"'
+    Fast_Rune,         // '\''
+};
+
+constexpr std::array<uint8_t, 256> make_fast_classes() {
+    std::array<uint8_t, 256> t{};
+    for (int c = 'a'; c <= 'z'; c++) t[static_cast<size_t>(c)] = Fast_Ident;
+    for (int c = 'A'; c <= 'Z'; c++) t[static_cast<size_t>(c)] = Fast_Ident;
+    t['_'] = Fast_Ident;
+    for (int c = '0'; c <= '9'; c++) t[static_cast<size_t>(c)] = Fast_Digit;
+    for (char c : std::string_view("\n=!+-*/%&|~<>.#@$^?()[]{}:;,")) t[static_cast<size_t>(c)] = Fast_Operator;
+    t['"'] = Fast_String;
+    t['\''] = Fast_Rune;
+    return t;
+}
+constexpr std::array<uint8_t, 256> fast_classes = make_fast_classes();
+
+// Operators by longest match: every prefix of an operator is one too, so the
+// second and third characters are looked up in tables instead of branched on.
+// Characters after the first are reduced to a few classes.
+constexpr std::string_view operator_followers = "=+->%&~|<.*/!0";  // '0' stands for every digit
+
+constexpr std::array<uint8_t, 256> make_follower_classes() {
+    std::array<uint8_t, 256> t{};
+    for (size_t i = 0; i < operator_followers.size(); i++) t[static_cast<uint8_t>(operator_followers[i])] = static_cast<uint8_t>(i + 1);
+    for (int c = '1'; c <= '9'; c++) t[static_cast<size_t>(c)] = t['0'];
+    return t;
+}
+constexpr std::array<uint8_t, 256> follower_classes = make_follower_classes();
+constexpr size_t follower_count = 16;
+static_assert(operator_followers.size() < follower_count);
+
+// A second character that makes the token something else than an operator:
+// a comment ("//", "/*", "#!") or a number (".5").
+constexpr int8_t not_an_operator = -1;
+
+struct Operator_Tables {
+    std::array<int8_t, 128> one{};                                 // first character -> kind
+    std::array<std::array<int8_t, follower_count>, 128> two{};    // first, class of second -> kind
+    std::array<std::array<int8_t, follower_count>, 128> three{};  // kind of two, class of third -> kind
+};
+
+constexpr uint8_t follower(char c) { return follower_classes[static_cast<uint8_t>(c)]; }
+
+constexpr Operator_Tables make_operator_tables() {
+    Operator_Tables t{};
+    // Every operator and punctuation text of the kind table, by its characters.
+    for (int32_t k = static_cast<int32_t>(K::B_Operator_Begin) + 1; k < static_cast<int32_t>(K::B_Operator_End); k++) {
+        const std::string_view text = tokens[k];
+        if (text.empty()) continue;  // nested range markers
+        const auto first = static_cast<size_t>(text[0]);
+        if (text.size() == 1) {
+            t.one[first] = static_cast<int8_t>(k);
+        } else if (text.size() == 2) {
+            t.two[first][follower(text[1])] = static_cast<int8_t>(k);
+        }
+    }
+    for (int32_t k = static_cast<int32_t>(K::B_Operator_Begin) + 1; k < static_cast<int32_t>(K::B_Operator_End); k++) {
+        const std::string_view text = tokens[k];
+        if (text.size() != 3) continue;
+        const int8_t prefix = t.two[static_cast<size_t>(text[0])][follower(text[1])];
+        t.three[static_cast<size_t>(prefix)][follower(text[2])] = static_cast<int8_t>(k);
+    }
+    t.one['\n'] = static_cast<int8_t>(K::Semicolon);  // only met while a semicolon is pending
+    t.two['/'][follower('/')] = not_an_operator;
+    t.two['/'][follower('*')] = not_an_operator;
+    t.two['#'][follower('!')] = not_an_operator;
+    t.two['.'][follower('0')] = not_an_operator;
+    return t;
+}
+constexpr Operator_Tables operator_tables = make_operator_tables();
+static_assert(static_cast<int32_t>(K::B_Operator_End) < 128, "operator kinds are stored in int8_t");
+
+// A second keyword table for `scan`: slots found by multiplying the first
+// eight bytes of the text (zero-padded) by a constant, which tells all
+// keywords apart and costs less than `keyword_hash`; each slot holds its
+// keyword as sixteen zero-padded bytes, so that one vector compare decides.
+struct Block_Keywords {
+    alignas(16) std::array<std::array<char, 16>, keyword_slots> text{};
+    std::array<int8_t, keyword_slots> kind{};  // `Ident` in empty slots
+    uint64_t multiplier = 0;
+};
+
+constexpr uint64_t first_eight_bytes(std::string_view t) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < t.size() && i < 8; i++) v |= static_cast<uint64_t>(static_cast<uint8_t>(t[i])) << (8 * i);
+    return v;
+}
+
+constexpr size_t block_keyword_slot(uint64_t first_eight, uint64_t multiplier) {
+    return static_cast<size_t>((first_eight * multiplier) >> 56);
+}
+
+constexpr Block_Keywords make_block_keywords() {
+    Block_Keywords t{};
+    // The first odd multiplier of a fixed sequence that puts every keyword in
+    // a slot of its own.
+    uint64_t candidate = 0x9E3779B97F4A7C15u;
+    for (;;) {
+        std::array<bool, keyword_slots> used{};
+        bool distinct = true;
+        for (int32_t k = first_keyword; k <= last_keyword && distinct; k++) {
+            const size_t h = block_keyword_slot(first_eight_bytes(tokens[k]), candidate);
+            distinct = !used[h];
+            used[h] = true;
+        }
+        if (distinct) break;
+        candidate = candidate * 6364136223846793005u + 1442695040888963407u;
+        candidate |= 1;
+    }
+    t.multiplier = candidate;
+    for (size_t h = 0; h < keyword_slots; h++) t.kind[h] = static_cast<int8_t>(K::Ident);
+    for (int32_t k = first_keyword; k <= last_keyword; k++) {
+        const size_t h = block_keyword_slot(first_eight_bytes(tokens[k]), candidate);
+        t.kind[h] = static_cast<int8_t>(k);
+        for (size_t i = 0; i < tokens[k].size(); i++) t.text[h][i] = tokens[k][i];
+    }
+    return t;
+}
+constexpr Block_Keywords block_keywords = make_block_keywords();
+static_assert(block_keywords.multiplier != 0);
+
+// Sixteen 0xFF then sixteen zeros: loaded from `16 - n`, it keeps n bytes.
+alignas(16) constexpr uint8_t prefix_masks[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// The character at `p` and where the next one starts, for a byte that needs
+// decoding (NUL or non-ASCII); `s` holds the rest of the position.
+struct Current_Char {
+    int32_t rune;
+    int64_t next_offset;
+};
+
+[[gnu::noinline]] Current_Char decode_at(Scan_State& s, int64_t p) {
+    s.rune_offset = p;
+    s.next_offset = p;
+    advance_rune_special(s, static_cast<uint8_t>(s.source[static_cast<size_t>(p)]));
+    return {s.current_rune, s.next_offset};
+}
+
+// The kind of an identifier of `n` bytes, 1 <= n < 16, whose text starts the
+// sixteen bytes `v` (so `text[1]` may be read for an identifier of one byte).
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline Token_Kind keyword_kind_of_block(__m128i v, const char* text, size_t n) {
+    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prefix_masks + 16 - n));
+    const __m128i word = _mm_and_si128(v, keep);
+    const size_t h = block_keyword_slot(static_cast<uint64_t>(_mm_cvtsi128_si64(word)), block_keywords.multiplier);
+    const __m128i kw = _mm_load_si128(reinterpret_cast<const __m128i*>(block_keywords.text[h].data()));
+    const auto same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(word, kw)));
+    // Identifier bytes are never NUL, so the zero padding also checks the
+    // length. The kind is selected with a mask: whether an identifier is a
+    // keyword is as good as random, and a branch on it would often be
+    // mispredicted.
+    const uint32_t is_keyword = 0u - static_cast<uint32_t>(same == 0xFFFFu);
+    const auto keyword = static_cast<uint32_t>(block_keywords.kind[h]);
+    const auto kind = static_cast<Token_Kind>((keyword & is_keyword) | (static_cast<uint32_t>(K::Ident) & ~is_keyword));
+    if (custom_keyword_tokens.len > 0 && kind == K::Ident && n > 1) [[unlikely]] return keyword_kind(std::string_view(text, n));
+    return kind;
+}
+
+// Bits of the ASCII letters, digits and '_' among sixteen bytes.
+[[gnu::always_inline]] inline uint32_t ascii_ident_bytes(__m128i v) {
+    // Ranges by signed compares after moving each range to the bottom of the
+    // signed bytes (bytes from 0x80 on land above every range).
+    const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));  // 'A'-'Z' to 'a'-'z'
+    const __m128i alpha = _mm_cmpgt_epi8(_mm_set1_epi8(-128 + 26), _mm_add_epi8(folded, _mm_set1_epi8(static_cast<char>(-128 - 'a'))));
+    const __m128i digit = _mm_cmpgt_epi8(_mm_set1_epi8(-128 + 10), _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(-128 - '0'))));
+    const __m128i under = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(alpha, digit), under)));
+}
+#endif
+
+}  // namespace
+
+Token scan(Scan_State& s) {
+    // The common tokens of plain ASCII text are scanned here, with the
+    // position in locals (written back once) and the line bookkeeping written
+    // only where it changes. Everything else (literals other than plain
+    // integers, block comments, line continuations, the end of the input,
+    // non-ASCII text and errors) goes to `scan_general` from the token's first
+    // character.
+    const auto* src = reinterpret_cast<const uint8_t*>(s.source.data());
+    const auto len = static_cast<int64_t>(s.source.size());
+    int32_t c = s.current_rune;
+    int64_t q = s.rune_offset;
+    int64_t n = s.next_offset;
+
+    // Makes the byte at `p` current (or the end of the input); every line end
+    // before it must already be counted.
+    auto stand_at = [&](int64_t p) __attribute__((always_inline)) {
+        q = p;
+        if (p >= len) [[unlikely]] {
+            c = -1;
+            n = len;
+            return;
+        }
+        const uint8_t b = src[p];
+        if (b - 1u < 0x7Fu) [[likely]] {
+            c = b;
+            n = p + 1;
+            return;
+        }
+        const Current_Char d = decode_at(s, p);
+        c = d.rune;
+        n = d.next_offset;
+    };
+
+    // Blanks, and line ends unless a semicolon is pending. The flag is looked
+    // at only at line ends: it is known late (it comes from the previous
+    // token's kind), and a branch that waits for it is expensive to get wrong.
+    const bool pending = s.semicolon_pending;
+    if (static_cast<uint32_t>(c) < 0x80 && (char_classes[static_cast<size_t>(c)] & (Blank | Line_End)) != 0 &&
+        (c != '\n' || !pending)) {
+        int64_t ls = s.line_start;
+        int64_t ln = s.line_number;
+        if (c == '\n') {
+            ls = n;
+            ln += 1;
+        }
+        int64_t p = n;
+        while (p < len) {
+            const uint8_t b = src[p];
+            if ((char_classes[b] & Blank) == 0) {
+                if (b != '\n' || pending) break;
+                ls = p + 1;
+                ln += 1;
+            }
+            p++;
+        }
+        s.line_start = ls;
+        s.line_number = ln;
+        stand_at(p);
+    }
+
+    // The token is built in the caller's storage: its position now, its kind
+    // and text at the end.
+    const int64_t start = q;
+    Token t;
+    t.pos = Pos{s.source_path, start, s.line_number, start - s.line_start + 1};
+
+    switch (static_cast<uint32_t>(c) < 0x80 ? fast_classes[static_cast<size_t>(c)] : static_cast<uint8_t>(Fast_General)) {
+    case Fast_Ident: {
+#if defined(__SSE2__)
+        if (start + 16 <= len) [[likely]] {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + start));
+            const uint32_t ident = ascii_ident_bytes(v);
+            if (ident != 0xFFFFu) [[likely]] {
+                const auto size = static_cast<uint32_t>(__builtin_ctz(~ident));
+                const int64_t p = start + size;
+                // A non-ASCII byte may continue the identifier: decoding it is
+                // left to the general path.
+                if (src[p] - 1u >= 0x7Fu) goto general;
+                stand_at(p);
+                t.text = text_between(s, start, p);
+                // No keyword is one byte long, so that case needs no branch of its own.
+                t.kind = keyword_kind_of_block(v, t.text.data(), size);
+                break;
+            }
+        }
+#endif
+        const int64_t p = end_of_ascii_ident_run(src, n, len);
+        if (p < len && src[p] - 1u >= 0x7Fu) goto general;
+        stand_at(p);
+        t.text = text_between(s, start, p);
+        t.kind = t.text.size() > 1 ? keyword_kind(t.text) : K::Ident;
+        break;
+    }
+    case Fast_Operator: {
+        const int32_t first = c;
+        const uint8_t second = n < len ? src[n] : 0;
+        const int8_t two = operator_tables.two[static_cast<size_t>(first)][follower_classes[second]];
+        if (two < 0) [[unlikely]] {
+            if (first == '/' && second == '/') {
+                // A line comment of plain ASCII text.
+                const int64_t p = end_of_line_text(src, n + 1, len);
+                if (p < len && src[p] != '\n') goto general;
+                stand_at(p);
+                std::string_view text = text_between(s, start, p);
+                while (text.size() > 2 && text.back() == '\r') text.remove_suffix(1);
+                t.text = text;
+                t.kind = K::Comment;
+                break;
+            }
+            if (first == '.') {
+                // A number written with a leading point.
+                const Fast_Literal lit = fast_number(src, len, n, true);
+                if (!lit.ok) goto general;
+                stand_at(lit.end);
+                t.text = text_between(s, start, lit.end);
+                t.kind = lit.kind;
+                break;
+            }
+            goto general;
+        }
+        int64_t size = 1;
+        int8_t kind = operator_tables.one[static_cast<size_t>(first)];
+        if (two != 0) {
+            // Most operators are one character: a branch here is predicted
+            // well and lets the next token start before the tables are read.
+            const uint8_t third = n + 1 < len ? src[n + 1] : 0;
+            const int8_t three = operator_tables.three[static_cast<size_t>(two)][follower_classes[third]];
+            size = 2 + (three != 0);
+            kind = three != 0 ? three : two;
+        }
+        // The line end of a pending semicolon is left here: the next line
+        // starts after it, and the token has the fixed text "\n".
+        const bool line_end = first == '\n';
+        if (line_end) {
+            s.line_start = start + 1;
+            s.line_number += 1;
+        }
+        stand_at(start + size);
+        t.text = std::string_view(line_end ? "\n" : s.source.data() + start, static_cast<size_t>(size));
+        t.kind = static_cast<Token_Kind>(kind);
+        break;
+    }
+    case Fast_Digit: {
+        // Most numbers are plain decimal integers: a run of digits and
+        // separators that nothing continues.
+        int64_t p = n;
+        while (p < len && mantissa_values[src[p]] < 10) p++;
+        if (p < len && number_continuations[src[p]]) [[unlikely]] {
+            const Fast_Literal lit = fast_number(src, len, start, false);
+            if (!lit.ok) goto general;
+            p = lit.end;
+            t.kind = lit.kind;
+        } else {
+            t.kind = K::Integer;
+        }
+        stand_at(p);
+        t.text = text_between(s, start, p);
+        break;
+    }
+    case Fast_String:
+    case Fast_Rune: {
+        const Fast_Literal lit = c == '"' ? fast_string(src, len, start) : fast_rune(src, len, start);
+        if (!lit.ok) goto general;
+        stand_at(lit.end);
+        t.text = text_between(s, start, lit.end);
+        t.kind = lit.kind;
+        break;
+    }
+    default:
+        goto general;
+    }
+
+    if (s.scan_options.has(Scan_Option::Auto_Semicolons)) update_semicolon_pending(s, t.kind);
+    s.current_rune = c;
+    s.rune_offset = q;
+    s.next_offset = n;
+    return t;
+
+general:
+    s.current_rune = c;
+    s.rune_offset = q;
+    s.next_offset = n;
+    t = scan_general(s);
+    return t;
 }
 
 }  // namespace vesk_tokenizer

@@ -65,6 +65,11 @@ void init(Scan_State& s, std::string_view src, std::string_view path, Diagnostic
 /// The next token; after the end of the input, `EOF_` tokens forever.
 Token scan(Scan_State& s);
 
+/// The same token as `scan`, taking every kind of token through the general
+/// path (`scan` handles plain ASCII tokens itself and hands the rest here).
+/// Internal; tests compare the two.
+Token scan_general(Scan_State& s);
+
 /// Position of an offset before the current line: its own line and column,
 /// found by counting line ends back from the current line. Internal.
 Pos offset_to_pos_before_line(const Scan_State& s, int64_t offset);
@@ -151,7 +156,7 @@ std::string_view scan_rune(Scan_State& s);
 bool scan_escape(Scan_State& s);
 
 /// Value of a hexadecimal digit; 16 for any other character.
-inline int32_t digit_val(int32_t r) {
+constexpr int32_t digit_val(int32_t r) {
     if (r >= '0' && r <= '9') return r - '0';
     if (r >= 'a' && r <= 'f') return r - 'a' + 10;
     if (r >= 'A' && r <= 'F') return r - 'A' + 10;

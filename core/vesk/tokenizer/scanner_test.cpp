@@ -543,6 +543,80 @@ TEST(Scanner, FastPathsMatchOneCharacterAtATime) {
     }
 }
 
+// Sets the custom keyword list for its lifetime.
+struct Custom_Keywords_Guard {
+    runtime::Slice<std::string_view> saved = custom_keyword_tokens;
+    explicit Custom_Keywords_Guard(runtime::Slice<std::string_view> list) { custom_keyword_tokens = list; }
+    ~Custom_Keywords_Guard() { custom_keyword_tokens = saved; }
+    Custom_Keywords_Guard(const Custom_Keywords_Guard&) = delete;
+    Custom_Keywords_Guard& operator=(const Custom_Keywords_Guard&) = delete;
+};
+
+// `scan` takes the common tokens of plain ASCII text itself and hands the
+// rest to `scan_general`; from any state the two must give the same token,
+// the same messages and the same state after it.
+TEST(Scanner, FastTokensMatchTheGeneralPath) {
+    const std::string_view pieces[] = {
+        " ", "\t", "\r", "\n", "\n\t\t", "  ", "x", "_", "Z9", "count_3", "abcdefghijklmnopqrstuvwxyz_0123456789",
+        "if", "in", "not_in", "for", "proc", "typeid", "context", "return", "or_return", "or_continue", "fallthrough",
+        "bit_field", "auto_cast", "ifx", "fallthroughs", "caf\xC3\xA9", "\xC3\xA9t\xC3\xA9", "\xE4\xB8\xAD",
+        "0", "7", "42", "1_000", "1__", "08", "0x", "0x1F", "0x_", "0b12", "0o7", "0d9", "0z1ab", "0zc", "0h", "0h3C00",
+        "0h3C0", "0h4049_0FDB", "1.5", "1.", "1e", "1e+5", "1.e5", "2.5e-3k", ".5", ".5.5", ".5e", "1..5", "1..<",
+        "1..=", "2i", "1.5j", "0x10i", "1a", "3.14159", "6.02e23",
+        "\"", "\"abc\"", "\"a\\nb\\t\\\"q\\\"\"", "\"'\"", "\"\\x41\"", "\"\\u00e9\"", "\"\\q\"", "\"caf\xC3\xA9\"",
+        "'", "'a'", "'\"'", "'ab'", "''", "'\\n'", "'\\''", "'\\x7f'", "'\\q'", "'\xC3\xA9'", "`", "`raw\nx`",
+        "\\", "\\\n", "/", "//", "// text", "//\r\r", "/*", "*/", "/* c */", "#!", "#", "!", "*", "=", "==", "!=",
+        "+", "++", "+=", "-", "--", "---", "->", "-=", "%", "%%", "%%=", "%=", "&", "&&", "&&=", "&=", "&~", "&~=",
+        "|", "||", "||=", "|=", "~", "~=", "<", "<<", "<<=", "<=", ">", ">>", ">>=", ">=", "@", "$", "^", "?", "(",
+        ")", "[", "]", "{", "}", ":", ";", ",", ".", "..", "...", "..<", "..=", std::string_view("\0", 1),
+        "\x80", "\xFF", "\xC2", "\xEF\xBB\xBF", "\xED\xA0\x80", "\xF0\x9F\x98\x80", "\x7F", "\x0C"};
+    uint32_t rng = 2463534242u;
+    auto next = [&rng] {
+        rng ^= rng << 13;
+        rng ^= rng >> 17;
+        rng ^= rng << 5;
+        return rng;
+    };
+    for (int round = 0; round < 4000; round++) {
+        std::string text;
+        for (uint32_t i = next() % 40; i > 0; i--) text += pieces[next() % std::size(pieces)];
+        // An exact copy, so that any read past the end of the text shows under
+        // the address sanitizer.
+        const std::vector<char> exact(text.begin(), text.end());
+        const std::string_view src(exact.data(), exact.size());
+        const std::string what = "text " + ::testing::PrintToString(text);
+
+        test::Diag_Recorder rec;
+        // Some rounds with custom keywords (one of them a single byte).
+        std::string_view customs[] = {"count_3", "x", "ifx"};
+        const Custom_Keywords_Guard guard(round % 4 >= 2 ? runtime::Slice<std::string_view>{customs, 3}
+                                                         : runtime::Slice<std::string_view>{});
+        Scan_State s;
+        if (round % 2 == 1) s.scan_options = {Scan_Option::Auto_Semicolons};
+        init(s, src, "f.vesk", test::record_diag);
+        for (int i = 0; i <= static_cast<int>(text.size()) + 2; i++) {
+            const size_t before = rec.diags.size();
+            Scan_State general = s;
+            const Token fast = scan(s);
+            const std::vector<Diag> fast_diags(rec.diags.begin() + static_cast<ptrdiff_t>(before), rec.diags.end());
+            rec.diags.resize(before);
+            const Token slow = scan_general(general);
+            const std::vector<Diag> slow_diags(rec.diags.begin() + static_cast<ptrdiff_t>(before), rec.diags.end());
+            rec.diags.resize(before);
+
+            const std::string at = what + " token " + std::to_string(i);
+            EXPECT_EQ(fast.kind, slow.kind) << at;
+            EXPECT_EQ(fast.text.data(), slow.text.data()) << at;
+            EXPECT_EQ(fast.text.size(), slow.text.size()) << at;
+            EXPECT_EQ(fast.pos, slow.pos) << at;
+            EXPECT_EQ(fast_diags, slow_diags) << at;
+            expect_same_state(s, general, at);
+            if (::testing::Test::HasFailure() || fast.kind == K::EOF_) break;
+        }
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
 // ---- Copies ------------------------------------------------------------------------
 
 TEST(Scanner, ACopiedStateScansOnIdentically) {
