@@ -222,6 +222,17 @@ TEST_F(Stmt_Test, Directives) {
     EXPECT_EQ(out.tree, "BadStmt@1:1-1:9 | (expr@1:10-1:13 \"x\"@1:10-1:13)");
 }
 
+// An attribute hands the comment before its "@" to the declaration after it.
+TEST_F(Stmt_Test, AttributeTakesTheDocumentationBeforeIt) {
+    const Stmt_Outcome out = parse("// doc\n@(private)\nx := 1\n@static y: int", file_scope);
+    EXPECT_EQ(out.tree, "(var@1 [x] nil [1]) | (var@1 [y] int [])");
+    EXPECT_TRUE(out.diags.empty());
+    const auto* decl = vesk_ast::as<vesk_ast::Value_Decl>(out.stmts.at(0));
+    ASSERT_NE(decl, nullptr);
+    ASSERT_NE(decl->docs, nullptr);
+    EXPECT_EQ(decl->docs->list[0].text, "// doc");
+}
+
 TEST_F(Stmt_Test, EmptyStatements) {
     run_stmt_cases({
         {";", "empty", {}, keep_empty},
