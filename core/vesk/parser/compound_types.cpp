@@ -50,11 +50,17 @@ std::optional<Tag> find_tag(const std::array<std::pair<std::string_view, Tag>, N
     return std::nullopt;
 }
 
+// Expressions inside a type (tag values, where clauses, enumerators, set
+// elements, bit sizes) are values, not types: with `types_allowed` left on, a
+// missing operand would stand there as an error node nobody reported, and a
+// type such as "bit_set[]" would parse without a message.
+
 // Reads every "#tag" after the head with `on_tag(tag token)`; the values of
 // tags are parsed as in a type, whatever the depth outside.
 template <class On_Tag>
 void parse_type_tags(Parse_State& p, On_Tag on_tag) {
     Field_Guard depth(p.expression_depth, int64_t{-1});
+    Field_Guard values(p.types_allowed, false);
     while (allow_token(p, Token_Kind::Hash)) on_tag(expect_token_after(p, Token_Kind::Ident, "#"));
 }
 
@@ -70,6 +76,7 @@ Where_Clauses parse_where_clauses(Parse_State& p) {
     if (p.current_token.kind == Token_Kind::Where) {
         where.token = expect_token(p, Token_Kind::Where);
         Field_Guard depth(p.expression_depth, int64_t{-1});
+        Field_Guard values(p.types_allowed, false);
         where.clauses = parse_rhs_expr_list(p);
     }
     return where;
@@ -240,7 +247,11 @@ vesk_ast::Expr* parse_enum_type(Parse_State& p) {
     if (p.current_token.kind != Token_Kind::Open_Brace) base_type = parse_type(p);
     skip_possible_newline_for_literal(p);
     const Token open = expect_token(p, Token_Kind::Open_Brace);
-    const runtime::Slice<vesk_ast::Expr*> fields = parse_elem_list(p);
+    runtime::Slice<vesk_ast::Expr*> fields{};
+    {
+        Field_Guard values(p.types_allowed, false);
+        fields = parse_elem_list(p);
+    }
     const Token close = expect_closing_brace_of_field_list(p);
 
     auto* et = new_from_positions<vesk_ast::Enum_Type>(tok.pos, end_pos(close));
@@ -259,6 +270,7 @@ vesk_ast::Expr* parse_bit_set_type(Parse_State& p) {
     {
         // The element may be a range: 'a'..='z', 0..<8.
         Field_Guard ranges(p.ranges_allowed, true);
+        Field_Guard values(p.types_allowed, false);
         elem = parse_expr(p, false);
     }
     vesk_ast::Expr* underlying = nullptr;
@@ -293,7 +305,11 @@ vesk_ast::Expr* parse_bit_field_type(Parse_State& p) {
         expect_token(p, Token_Kind::Colon);
         vesk_ast::Expr* type = parse_type(p);
         expect_token(p, Token_Kind::Or);
-        vesk_ast::Expr* bit_size = parse_expr(p, true);
+        vesk_ast::Expr* bit_size = nullptr;
+        {
+            Field_Guard values(p.types_allowed, false);
+            bit_size = parse_expr(p, true);
+        }
 
         auto* field = new_from_pos_and_end_node<vesk_ast::Bit_Field_Field>(name->node.expr_base.pos, bit_size);
         field->name = expr_of(name);

@@ -310,6 +310,36 @@ TEST_F(Expr_Test, BitSetErrors) {
     });
 }
 
+// ---- Values inside types --------------------------------------------------------------------
+
+// The expressions inside a type are values: a missing operand there is
+// reported in type position just as in value position, never left as an
+// unreported error node.
+TEST_F(Expr_Test, MissingValuesInsideTypesAreReported) {
+    const char* sources[] = {
+        "bit_field u8 {a: u8 | }",
+        "bit_field u8 {a: u8 | 1 + }",
+        "bit_set[]",
+        "bit_set[; u8]",
+        "struct #align {}",
+        "union #align {int}",
+        "struct where , a {}",
+        "enum {A = }",
+    };
+    for (const char* src : sources) {
+        SCOPED_TRACE(src);
+        const Expr_Outcome in_type = parse(src, type_position);
+        const Expr_Outcome in_value = parse(src);
+        ASSERT_FALSE(in_type.diags.empty());
+        EXPECT_EQ(in_type.diags[0].message, "expected an operand");
+        EXPECT_EQ(in_type.diags, in_value.diags);
+        EXPECT_EQ(in_type.tree, in_value.tree);
+    }
+    run_cases({{"bit_field u8 {a: u8 | }", "(bit_field u8 (bits a u8 Bad))",
+                {{1, 23, "expected an operand"}, {1, 24, "expected '}' after field list, got 'EOF'"}}, "EOF",
+                type_position}});
+}
+
 // ---- In context --------------------------------------------------------------------------
 
 // A compound type is a literal type: "{" after it starts a literal in value

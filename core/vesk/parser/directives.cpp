@@ -11,6 +11,7 @@
 #include "core/vesk/parser/expect.h"
 #include "core/vesk/parser/grammar.h"
 #include "core/vesk/parser/parser_memory.h"
+#include "core/vesk/parser/state_guards.h"
 #include "core/vesk/parser/token_stream.h"
 
 namespace vesk_parser {
@@ -107,8 +108,17 @@ bool unparen_is_any(vesk_ast::Expr* e, std::initializer_list<Any_Expr_Tag> kinds
     return false;
 }
 
+// The expression after a directive, or inside inline assembly, is a value
+// even where a type may stand: with `types_allowed` left on, a missing
+// operand would stand there as an error node nobody reported ("#foo" alone
+// would parse without a message in a type).
+vesk_ast::Expr* parse_value_expr(Parse_State& p, bool lhs) {
+    Field_Guard values(p.types_allowed, false);
+    return parse_expr(p, lhs);
+}
+
 vesk_ast::Expr* parse_bounds_check_directive(Parse_State& p, bool lhs, const Token& name, Directive_Form form) {
-    vesk_ast::Expr* e = parse_expr(p, lhs);
+    vesk_ast::Expr* e = parse_value_expr(p, lhs);
     vesk_ast::Node_State_Flags& flags = e->expr_base.state_flags;
     flags.incl(form == Directive_Form::Bounds_Check ? vesk_ast::Node_State_Flag::Bounds_Check
                                                      : vesk_ast::Node_State_Flag::No_Bounds_Check);
@@ -125,7 +135,7 @@ vesk_ast::Expr* parse_operand_directive(Parse_State& p, bool lhs) {
 
     const std::optional<Directive_Form> form = find_directive_form(name.text);
     if (!form) {
-        vesk_ast::Expr* e = parse_expr(p, lhs);
+        vesk_ast::Expr* e = parse_value_expr(p, lhs);
         auto* tag = new_from_positions<vesk_ast::Tag_Expr>(hash.pos, e->expr_base.end);
         tag->op = hash;
         tag->name = name.text;
@@ -168,7 +178,7 @@ vesk_ast::Expr* parse_operand_directive(Parse_State& p, bool lhs) {
         }
         case Directive_Form::Partial: {
             vesk_ast::Expr* directive = new_directive(hash, name);
-            vesk_ast::Expr* e = parse_expr(p, lhs);
+            vesk_ast::Expr* e = parse_value_expr(p, lhs);
             if (unparen_is_any(e, {Any_Expr_Tag::Comp_Lit})) {
                 set_type_tag(vesk_ast::unparen_expr(e), directive);
             } else if (unparen_is_any(e, {Any_Expr_Tag::Array_Type})) {
@@ -284,9 +294,9 @@ vesk_ast::Expr* parse_inline_asm(Parse_State& p) {
 
     skip_possible_newline_for_literal(p);
     const Token open = expect_token(p, Token_Kind::Open_Brace);
-    vesk_ast::Expr* asm_string = parse_expr(p, false);
+    vesk_ast::Expr* asm_string = parse_value_expr(p, false);
     expect_token(p, Token_Kind::Comma);
-    vesk_ast::Expr* constraints_string = parse_expr(p, false);
+    vesk_ast::Expr* constraints_string = parse_value_expr(p, false);
     allow_token(p, Token_Kind::Comma);
     const Token close = expect_closing_brace_of_field_list(p);
 

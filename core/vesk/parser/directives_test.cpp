@@ -309,6 +309,23 @@ TEST_F(Expr_Test, InlineAssemblyErrors) {
     });
 }
 
+// ---- Values after directives in a type -----------------------------------------------------
+
+// What follows a directive (or fills inline assembly) is a value: a missing
+// operand is reported in type position as in value position.
+TEST_F(Expr_Test, MissingValuesAfterDirectivesInATypeAreReported) {
+    const char* sources[] = {"#foo", "#foo )", "#bounds_check", "#partial", "asm {, c}", "asm {s, }"};
+    for (const char* src : sources) {
+        SCOPED_TRACE(src);
+        const Expr_Outcome in_type = parse(src, type_position);
+        const Expr_Outcome in_value = parse(src);
+        ASSERT_FALSE(in_type.diags.empty());
+        EXPECT_EQ(in_type.diags[0].message, "expected an operand");
+        EXPECT_EQ(in_type.diags, in_value.diags);
+    }
+    run_cases({{"#foo", "(#foo Bad)", {{1, 5, "expected an operand"}}, "newline", type_position}});
+}
+
 // ---- Nesting ---------------------------------------------------------------------------------
 
 TEST_F(Expr_Test, HostileNestingOfDirectivesIsBounded) {
@@ -326,7 +343,9 @@ TEST_F(Expr_Test, HostileNestingOfDirectivesIsBounded) {
         Expr_Outcome out = parse(src);
         ASSERT_FALSE(out.diags.empty());
         EXPECT_EQ(out.diags[0].message, "expression is nested too deeply");
-        EXPECT_LE(static_cast<int64_t>(out.diags.size()), 4 * max_recursion_depth);
+        // Each unclosed level reports its own missing parts (six for inline
+        // assembly), so the count is bounded by the depth limit, not the input.
+        EXPECT_LE(static_cast<int64_t>(out.diags.size()), 8 * max_recursion_depth);
     }
 }
 
