@@ -256,12 +256,6 @@ TEST_F(Expr_Test, OperandErrors) {
               true);
 }
 
-// Forms whose parsing is still to come take the path of a token that starts no operand.
-TEST_F(Expr_Test, FormsNotParsedYetStartNoOperand) {
-    run_cases({
-    });
-}
-
 TEST_F(Expr_Test, BraceOnLeftHandSideStartsNoOperand) {
     Parse_State p = recording_parser();
     start(p, make_file("{}"));

@@ -12,6 +12,7 @@
 #include "core/vesk/parser/ident.h"
 #include "core/vesk/parser/nesting.h"
 #include "core/vesk/parser/parser_memory.h"
+#include "core/vesk/parser/state_guards.h"
 #include "core/vesk/parser/token_stream.h"
 
 namespace vesk_parser {
@@ -63,6 +64,9 @@ bool handle_field(Parse_State& p, bool& seen_ellipsis, runtime::Dynamic_Array<ve
 
     Expr* default_value = nullptr;
     if (allow_token(p, Token_Kind::Eq)) {
+        // A default is a value even in a signature standing as a type: there
+        // a missing value would otherwise be taken as a type left out, unreported.
+        Field_Guard values(p.types_allowed, false);
         default_value = parse_expr(p, false);
         if (!allowed_flags.has(Field_Flag::Default_Parameters)) {
             error(p, p.current_token.pos, "default parameters are only allowed for procedures");

@@ -28,6 +28,8 @@ Expr* parse_proc_group(Parse_State& p, const Token& tok) {
     const Token open = expect_token(p, Token_Kind::Open_Brace);
     runtime::Dynamic_Array<Expr*> args;
     args.allocator = runtime::context().allocator;
+    // Members are values, also where the group stands as a type: a missing one is reported.
+    Field_Guard values(p.types_allowed, false);
     while (p.current_token.kind != Token_Kind::Close_Brace && p.current_token.kind != Token_Kind::EOF_) {
         must_allocate(runtime::append(args, parse_expr(p, false)), "parse_proc_group: out of memory");
         if (!allow_token(p, Token_Kind::Comma)) break;
@@ -54,6 +56,7 @@ Expr* parse_proc_type_or_lit(Parse_State& p, const Token& tok) {
         where_token = expect_token(p, Token_Kind::Where);
         // A "{" after a where expression is the body, not a compound literal.
         Field_Guard depth(p.expression_depth, int64_t{-1});
+        Field_Guard values(p.types_allowed, false);
         where_clauses = parse_rhs_expr_list(p);
     }
 

@@ -296,6 +296,27 @@ TEST_F(Proc_Test, ProcTypeInTypePosition) {
     });
 }
 
+// Default values, where clauses and group members are values even where the
+// signature stands as a type: a missing one is reported, not taken for an
+// omitted type.
+TEST_F(Proc_Test, ValuesInATypePositionAreReported) {
+    run_cases({
+        {"proc(x := )", "(proc (fields (field x : nil = Bad)))",
+         {{1, 11, "expected an operand"}, {1, 12, "expected ')', got 'EOF'"}}, "EOF", type_context},
+        {"proc(x: int = )", "(proc (fields (field x : int = Bad)))",
+         {{1, 15, "expected an operand"}, {1, 16, "expected ')', got 'EOF'"}}, "EOF", type_context},
+        {"proc{a, ,b}", "(group a Bad)", {{1, 9, "expected an operand"}, {1, 12, "expected '}', got 'newline'"}}, "EOF",
+         type_context},
+        {"proc() where , T {", "(proc (fields))",
+         {{1, 14, "expected an operand"}, {1, 8, "'where' clauses are not allowed on procedure types"}}, "EOF",
+         type_context},
+        // Still values that are types parse as before.
+        {"proc($T: typeid = []int, f := proc() {})",
+         "(proc (fields (field ($ T) : typeid = (array nil int)) (field f : nil = (proc_lit (proc (fields)) {0}))) generic)",
+         {}, "newline", type_context},
+    });
+}
+
 TEST_F(Proc_Test, ProcLiteralAcrossLines) {
     // With relaxed semicolons, a line break before "{" or "where" does not end the signature.
     run_cases({
