@@ -788,7 +788,7 @@ constexpr std::array<bool, 256> number_continuations = make_number_continuations
 
 // A numeric literal from `p`: its first digit, or with `seen_decimal_point`
 // the digit after a leading '.'.
-[[gnu::noinline]] Fast_Literal fast_number(const uint8_t* src, int64_t len, int64_t p, bool seen_decimal_point) {
+[[gnu::always_inline]] inline Fast_Literal fast_number(const uint8_t* src, int64_t len, int64_t p, bool seen_decimal_point) {
     auto at = [src, len](int64_t i) __attribute__((always_inline)) -> uint8_t { return i < len ? src[i] : 0; };
     auto mantissa = [&](uint32_t base) __attribute__((always_inline)) {
         while (mantissa_values[at(p)] < base) p++;
@@ -983,24 +983,10 @@ static_assert(block_keywords.multiplier != 0);
 alignas(16) constexpr uint8_t prefix_masks[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-// The character at `p` and where the next one starts, for a byte that needs
-// decoding (NUL or non-ASCII); `s` holds the rest of the position.
-struct Current_Char {
-    int32_t rune;
-    int64_t next_offset;
-};
-
-[[gnu::noinline]] Current_Char decode_at(Scan_State& s, int64_t p) {
-    s.rune_offset = p;
-    s.next_offset = p;
-    advance_rune_special(s, static_cast<uint8_t>(s.source[static_cast<size_t>(p)]));
-    return {s.current_rune, s.next_offset};
-}
-
 // The kind of an identifier of `n` bytes, 1 <= n < 16, whose text starts the
-// sixteen bytes `v` (so `text[1]` may be read for an identifier of one byte).
+// sixteen bytes `v`, custom keywords aside.
 #if defined(__SSE2__)
-[[gnu::always_inline]] inline Token_Kind keyword_kind_of_block(__m128i v, const char* text, size_t n) {
+[[gnu::always_inline]] inline Token_Kind keyword_kind_of_block(__m128i v, size_t n) {
     const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prefix_masks + 16 - n));
     const __m128i word = _mm_and_si128(v, keep);
     const size_t h = block_keyword_slot(static_cast<uint64_t>(_mm_cvtsi128_si64(word)), block_keywords.multiplier);
@@ -1013,8 +999,13 @@ struct Current_Char {
     const uint32_t is_keyword = 0u - static_cast<uint32_t>(same == 0xFFFFu);
     const auto keyword = static_cast<uint32_t>(block_keywords.kind[h]);
     const auto kind = static_cast<Token_Kind>((keyword & is_keyword) | (static_cast<uint32_t>(K::Ident) & ~is_keyword));
-    if (custom_keyword_tokens.len > 0 && kind == K::Ident && n > 1) [[unlikely]] return keyword_kind(std::string_view(text, n));
     return kind;
+}
+
+// Bits of the ASCII decimal digits and '_' among sixteen bytes.
+[[gnu::always_inline]] inline uint32_t ascii_decimal_bytes(__m128i v) {
+    const __m128i digit = _mm_cmpgt_epi8(_mm_set1_epi8(-128 + 10), _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(-128 - '0'))));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(digit, _mm_cmpeq_epi8(v, _mm_set1_epi8('_')))));
 }
 
 // Bits of the ASCII letters, digits and '_' among sixteen bytes.
@@ -1032,189 +1023,213 @@ struct Current_Char {
 }  // namespace
 
 Token scan(Scan_State& s) {
-    // The common tokens of plain ASCII text are scanned here, with the
-    // position in locals (written back once) and the line bookkeeping written
-    // only where it changes. Everything else (literals other than plain
-    // integers, block comments, line continuations, the end of the input,
-    // non-ASCII text and errors) goes to `scan_general` from the token's first
-    // character.
+    // The common tokens of plain ASCII text are scanned here on a copy of the
+    // position in locals, written back when the token is complete. Everything
+    // else (literals beyond the plain forms, block comments, line
+    // continuations, the end of the input, custom keywords, and any byte that
+    // needs decoding, inside a token or right after it) is left to
+    // `scan_general` from the unchanged state. Nothing here calls out, and few
+    // values live through the whole token, so that the position stays in
+    // registers.
     const auto* src = reinterpret_cast<const uint8_t*>(s.source.data());
     const auto len = static_cast<int64_t>(s.source.size());
     int32_t c = s.current_rune;
-    int64_t q = s.rune_offset;
-    int64_t n = s.next_offset;
-
-    // Makes the byte at `p` current (or the end of the input); every line end
-    // before it must already be counted.
-    auto stand_at = [&](int64_t p) __attribute__((always_inline)) {
-        q = p;
-        if (p >= len) [[unlikely]] {
-            c = -1;
-            n = len;
-            return;
-        }
-        const uint8_t b = src[p];
-        if (b - 1u < 0x7Fu) [[likely]] {
-            c = b;
-            n = p + 1;
-            return;
-        }
-        const Current_Char d = decode_at(s, p);
-        c = d.rune;
-        n = d.next_offset;
-    };
-
-    // Blanks, and line ends unless a semicolon is pending. The flag is looked
-    // at only at line ends: it is known late (it comes from the previous
-    // token's kind), and a branch that waits for it is expensive to get wrong.
-    const bool pending = s.semicolon_pending;
+    int64_t start = s.rune_offset;
+    if (c < 0) goto general;
+    {
+        // A single space between tokens is the most common blank; a branch
+        // of its own on it is predicted better than the loop below.
+        const bool space = c == ' ' && start + 1 < len;
+        const int64_t after = start + space;
+        const uint8_t b = src[after];
+        if (space && b - 1u >= 0x7Fu) goto general;
+        start = after;
+        c = space ? b : c;
+    }
+    // Other blanks, and line ends unless a semicolon is pending. The flag is
+    // looked at only at line ends: it is known late (it comes from the
+    // previous token's kind), and a branch that waits for it is expensive to
+    // get wrong.
     if (static_cast<uint32_t>(c) < 0x80 && (char_classes[static_cast<size_t>(c)] & (Blank | Line_End)) != 0 &&
-        (c != '\n' || !pending)) {
+        (c != '\n' || !s.semicolon_pending)) [[unlikely]] {
+        const bool pending = s.semicolon_pending;
         int64_t ls = s.line_start;
         int64_t ln = s.line_number;
+        int64_t p = start + 1;
         if (c == '\n') {
-            ls = n;
+            ls = p;
             ln += 1;
         }
-        int64_t p = n;
-        while (p < len) {
+        for (;;) {
+            if (p >= len) goto general;
             const uint8_t b = src[p];
             if ((char_classes[b] & Blank) == 0) {
-                if (b != '\n' || pending) break;
+                if (b != '\n' || pending) {
+                    if (b - 1u >= 0x7Fu) goto general;
+                    c = b;
+                    break;
+                }
                 ls = p + 1;
                 ln += 1;
             }
             p++;
         }
+        // Line bookkeeping is written at once; the general path, if the token
+        // needs it, starts from the blanks again and comes to the same.
+        start = p;
         s.line_start = ls;
         s.line_number = ln;
-        stand_at(p);
+        s.current_rune = c;
+        s.rune_offset = p;
+        s.next_offset = p + 1;
     }
 
-    // The token is built in the caller's storage: its position now, its kind
-    // and text at the end.
-    const int64_t start = q;
-    Token t;
-    t.pos = Pos{s.source_path, start, s.line_number, start - s.line_start + 1};
-
-    switch (static_cast<uint32_t>(c) < 0x80 ? fast_classes[static_cast<size_t>(c)] : static_cast<uint8_t>(Fast_General)) {
-    case Fast_Ident: {
-#if defined(__SSE2__)
-        if (start + 16 <= len) [[likely]] {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + start));
-            const uint32_t ident = ascii_ident_bytes(v);
-            if (ident != 0xFFFFu) [[likely]] {
-                const auto size = static_cast<uint32_t>(__builtin_ctz(~ident));
-                const int64_t p = start + size;
-                // A non-ASCII byte may continue the identifier: decoding it is
-                // left to the general path.
-                if (src[p] - 1u >= 0x7Fu) goto general;
-                stand_at(p);
-                t.text = text_between(s, start, p);
-                // No keyword is one byte long, so that case needs no branch of its own.
-                t.kind = keyword_kind_of_block(v, t.text.data(), size);
-                break;
-            }
+    {
+        Token_Kind kind;
+        int64_t end;  // offset after the token
+        // The class of the first character by arithmetic rather than a table
+        // load: a mispredicted branch on it is found out a few cycles sooner.
+        uint8_t cls = Fast_General;
+        if (static_cast<uint32_t>((c | 0x20) - 'a') < 26u || c == '_') {
+            cls = Fast_Ident;
+        } else if (static_cast<uint32_t>(c - '0') < 10u) {
+            cls = Fast_Digit;
+        } else if (static_cast<uint32_t>(c) < 0x80) {
+            cls = fast_classes[static_cast<size_t>(c)];
         }
+        switch (cls) {
+        case Fast_Ident: {
+#if defined(__SSE2__)
+            if (start + 16 <= len) [[likely]] {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + start));
+                const uint32_t ident = ascii_ident_bytes(v);
+                if (ident != 0xFFFFu) [[likely]] {
+                    const auto size = static_cast<uint32_t>(__builtin_ctz(~ident));
+                    end = start + size;
+                    // No keyword is one byte long, so that case needs no branch of its own.
+                    kind = keyword_kind_of_block(v, size);
+                    if (custom_keyword_tokens.len > 0) [[unlikely]] goto general;
+                    break;
+                }
+            }
 #endif
-        const int64_t p = end_of_ascii_ident_run(src, n, len);
-        if (p < len && src[p] - 1u >= 0x7Fu) goto general;
-        stand_at(p);
-        t.text = text_between(s, start, p);
-        t.kind = t.text.size() > 1 ? keyword_kind(t.text) : K::Ident;
-        break;
-    }
-    case Fast_Operator: {
-        const int32_t first = c;
-        const uint8_t second = n < len ? src[n] : 0;
-        const int8_t two = operator_tables.two[static_cast<size_t>(first)][follower_classes[second]];
-        if (two < 0) [[unlikely]] {
-            if (first == '/' && second == '/') {
-                // A line comment of plain ASCII text.
-                const int64_t p = end_of_line_text(src, n + 1, len);
-                if (p < len && src[p] != '\n') goto general;
-                stand_at(p);
-                std::string_view text = text_between(s, start, p);
-                while (text.size() > 2 && text.back() == '\r') text.remove_suffix(1);
-                t.text = text;
-                t.kind = K::Comment;
-                break;
-            }
-            if (first == '.') {
+            end = end_of_ascii_ident_run(src, start + 1, len);
+            if (end - start > 1) goto general;  // keywords of long or final identifiers
+            kind = K::Ident;
+            break;
+        }
+        case Fast_Operator: {
+            const uint8_t second = start + 1 < len ? src[start + 1] : 0;
+            const int8_t two = operator_tables.two[static_cast<size_t>(c)][follower_classes[second]];
+            if (two < 0) [[unlikely]] {
+                if (c == '/' && second == '/') {
+                    // A line comment of plain ASCII text.
+                    end = end_of_line_text(src, start + 2, len);
+                    if (end < len && src[end] != '\n') goto general;
+                    kind = K::Comment;
+                    break;
+                }
+                if (c != '.') goto general;
                 // A number written with a leading point.
-                const Fast_Literal lit = fast_number(src, len, n, true);
+                const Fast_Literal lit = fast_number(src, len, start + 1, true);
                 if (!lit.ok) goto general;
-                stand_at(lit.end);
-                t.text = text_between(s, start, lit.end);
-                t.kind = lit.kind;
+                end = lit.end;
+                kind = lit.kind;
                 break;
             }
+            if (c == '\n') [[unlikely]] {
+                // The line end of a pending semicolon: the next line starts
+                // after it, and the token has the fixed text "\n".
+                end = start + 1;
+                int32_t next = -1;
+                if (end < len) {
+                    const uint8_t b = src[end];
+                    if (b - 1u >= 0x7Fu) goto general;
+                    next = b;
+                }
+                const Pos pos{s.source_path, start, s.line_number, start - s.line_start + 1};
+                s.current_rune = next;
+                s.rune_offset = end;
+                s.next_offset = end < len ? end + 1 : len;
+                s.line_start = end;
+                s.line_number += 1;
+                s.semicolon_pending = false;
+                return Token{K::Semicolon, "\n", pos};
+            }
+            int64_t size = 1;
+            int8_t k = operator_tables.one[static_cast<size_t>(c)];
+            if (two != 0) {
+                // Most operators are one character: a branch here is predicted
+                // well and lets the next token start before the tables are read.
+                const uint8_t third = start + 2 < len ? src[start + 2] : 0;
+                const int8_t three = operator_tables.three[static_cast<size_t>(two)][follower_classes[third]];
+                size = 2 + (three != 0);
+                k = three != 0 ? three : two;
+            }
+            kind = static_cast<Token_Kind>(k);
+            end = start + size;
+            break;
+        }
+        case Fast_Digit: {
+            // Most numbers are plain decimal integers: a run of digits and
+            // separators that nothing continues.
+            end = start + 1;
+#if defined(__SSE2__)
+            if (start + 16 <= len) [[likely]] {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + start));
+                end = start + __builtin_ctz(~ascii_decimal_bytes(v));
+            }
+#endif
+            while (end < len && mantissa_values[src[end]] < 10) end++;
+            kind = K::Integer;
+            if (end < len && number_continuations[src[end]]) [[unlikely]] {
+                const Fast_Literal lit = fast_number(src, len, start, false);
+                if (!lit.ok) goto general;
+                end = lit.end;
+                kind = lit.kind;
+            }
+            break;
+        }
+        case Fast_String:
+        case Fast_Rune: {
+            const Fast_Literal lit = c == '"' ? fast_string(src, len, start) : fast_rune(src, len, start);
+            if (!lit.ok) goto general;
+            end = lit.end;
+            kind = lit.kind;
+            break;
+        }
+        default:
             goto general;
         }
-        int64_t size = 1;
-        int8_t kind = operator_tables.one[static_cast<size_t>(first)];
-        if (two != 0) {
-            // Most operators are one character: a branch here is predicted
-            // well and lets the next token start before the tables are read.
-            const uint8_t third = n + 1 < len ? src[n + 1] : 0;
-            const int8_t three = operator_tables.three[static_cast<size_t>(two)][follower_classes[third]];
-            size = 2 + (three != 0);
-            kind = three != 0 ? three : two;
-        }
-        // The line end of a pending semicolon is left here: the next line
-        // starts after it, and the token has the fixed text "\n".
-        const bool line_end = first == '\n';
-        if (line_end) {
-            s.line_start = start + 1;
-            s.line_number += 1;
-        }
-        stand_at(start + size);
-        t.text = std::string_view(line_end ? "\n" : s.source.data() + start, static_cast<size_t>(size));
-        t.kind = static_cast<Token_Kind>(kind);
-        break;
-    }
-    case Fast_Digit: {
-        // Most numbers are plain decimal integers: a run of digits and
-        // separators that nothing continues.
-        int64_t p = n;
-        while (p < len && mantissa_values[src[p]] < 10) p++;
-        if (p < len && number_continuations[src[p]]) [[unlikely]] {
-            const Fast_Literal lit = fast_number(src, len, start, false);
-            if (!lit.ok) goto general;
-            p = lit.end;
-            t.kind = lit.kind;
-        } else {
-            t.kind = K::Integer;
-        }
-        stand_at(p);
-        t.text = text_between(s, start, p);
-        break;
-    }
-    case Fast_String:
-    case Fast_Rune: {
-        const Fast_Literal lit = c == '"' ? fast_string(src, len, start) : fast_rune(src, len, start);
-        if (!lit.ok) goto general;
-        stand_at(lit.end);
-        t.text = text_between(s, start, lit.end);
-        t.kind = lit.kind;
-        break;
-    }
-    default:
-        goto general;
-    }
 
-    if (s.scan_options.has(Scan_Option::Auto_Semicolons)) update_semicolon_pending(s, t.kind);
-    s.current_rune = c;
-    s.rune_offset = q;
-    s.next_offset = n;
-    return t;
+        // The character after the token becomes current; one that needs
+        // decoding (and may be reported) is left to the general path.
+        int32_t next = -1;
+        if (end < len) [[likely]] {
+            const uint8_t b = src[end];
+            if (b - 1u >= 0x7Fu) goto general;
+            next = b;
+        }
+        size_t size = static_cast<size_t>(end - start);
+        if (kind == K::Comment) [[unlikely]] {
+            // A line comment loses its trailing carriage returns, but never
+            // becomes shorter than its "//".
+            while (size > 2 && src[start + static_cast<int64_t>(size) - 1] == '\r') size--;
+        }
+        const Token token{kind, std::string_view(s.source.data() + start, size),
+                          Pos{s.source_path, start, s.line_number, start - s.line_start + 1}};
+        s.current_rune = next;
+        s.rune_offset = end;
+        s.next_offset = end < len ? end + 1 : len;
+        if (s.scan_options.has(Scan_Option::Auto_Semicolons)) {
+            const unsigned rule = semicolon_rules[static_cast<size_t>(kind)];
+            s.semicolon_pending = ((static_cast<unsigned>(s.semicolon_pending) & (rule >> 1)) | (rule & 1u)) != 0;
+        }
+        return token;
+    }
 
 general:
-    s.current_rune = c;
-    s.rune_offset = q;
-    s.next_offset = n;
-    t = scan_general(s);
-    return t;
+    return scan_general(s);
 }
 
 }  // namespace vesk_tokenizer
