@@ -122,19 +122,25 @@ inline int64_t end_of_ascii_ident_run(const uint8_t* src, int64_t p, int64_t len
     return p;
 }
 
-// Offset of the first line end, NUL or non-ASCII byte at or after `p` (or `len`).
-inline int64_t end_of_line_text(const uint8_t* src, int64_t p, int64_t len) {
+// Offset of the first byte at or after `p` (or `len`) that plain comment text
+// of class `cls` (`Line_Text` or `Block_Text`) cannot hold: a line end, NUL or
+// a non-ASCII byte, and in a block comment also '*' and '/'.
+template <uint8_t cls>
+inline int64_t end_of_comment_text(const uint8_t* src, int64_t p, int64_t len) {
 #if defined(__SSE2__)
     while (p + 16 <= len) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + p));
-        const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+        __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+        if constexpr (cls == Block_Text) {
+            stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('*')), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
+        }
         // The sign bit marks bytes from 0x80 on.
         const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(stop, v)));
         if (mask != 0) return p + __builtin_ctz(mask);
         p += 16;
     }
 #endif
-    while (p < len && (char_classes[src[p]] & Line_Text) != 0) p++;
+    while (p < len && (char_classes[src[p]] & cls) != 0) p++;
     return p;
 }
 
@@ -713,11 +719,11 @@ Token scan_general(Scan_State& s) {
 
 
 
-// ---- Literals of plain ASCII text ------------------------------------------------
+// ---- Literals and comments without errors ------------------------------------------
 //
-// The same rules as the literal scanners, on byte offsets. They give up
-// (`ok` false) on anything those would report, and on bytes that need
-// decoding; the general path then scans the literal from its start.
+// The same rules as the literal and comment scanners, on byte offsets. They
+// give up (`ok` false) on anything those would report; the general path then
+// scans the token from its start.
 
 namespace {
 
@@ -744,25 +750,135 @@ constexpr std::array<bool, 256> make_plain_literal_bytes() {
 }
 constexpr std::array<bool, 256> plain_literal_bytes = make_plain_literal_bytes();
 
+// Width of the well-formed character whose first byte, at `p`, is not ASCII;
+// 0 when decoding it would report something (ill-formed UTF-8, or a byte
+// order mark, which is no error only at the very start of the text).
+inline int64_t quiet_char_width(const uint8_t* src, int64_t len, int64_t p) {
+    const Decoded d = decode_utf8(src + p, len - p);
+    return d.rune == 0xFEFF ? 0 : d.width;
+}
+
+// Offset after a valid escape sequence whose backslash is just before `p`;
+// -1 for one that would be reported.
+inline int64_t fast_escape(const uint8_t* src, int64_t len, int64_t p) {
+    if (p >= len) return -1;
+    const uint8_t e = src[p];
+    if (simple_escapes[e]) return p + 1;
+    int digits = 0;
+    uint32_t base = 16;
+    uint32_t max = 0x10FFFF;
+    switch (e) {
+    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
+        digits = 3, base = 8, max = 255;
+        break;
+    case 'x': digits = 2, max = 255, p++; break;
+    case 'u': digits = 4, p++; break;
+    case 'U': digits = 8, p++; break;
+    default: return -1;
+    }
+    uint32_t value = 0;
+    for (; digits > 0; digits--, p++) {
+        const auto d = p < len ? static_cast<uint32_t>(digit_val(src[p])) : 16u;
+        if (d >= base) return -1;
+        value = value * base + d;
+    }
+    if (value > max || (value >= 0xD800 && value <= 0xDFFF)) return -1;
+    return p;
+}
+
 // An interpreted string whose opening quote is at `start`.
 inline Fast_Literal fast_string(const uint8_t* src, int64_t len, int64_t start) {
     int64_t p = start + 1;
     for (;;) {
         while (p < len && plain_literal_bytes[src[p]] && src[p] != '"') p++;
         if (p >= len) return {};
-        if (src[p] == '"') return {p + 1, K::String, true};
-        if (src[p] != '\\' || p + 1 >= len || !simple_escapes[src[p + 1]]) return {};
-        p += 2;
+        const uint8_t b = src[p];
+        if (b == '"') return {p + 1, K::String, true};
+        if (b == '\\') {
+            p = fast_escape(src, len, p + 1);
+        } else if (b >= 0x80) {
+            const int64_t width = quiet_char_width(src, len, p);
+            p = width == 0 ? -1 : p + width;
+        } else {
+            return {};  // NUL or a line end
+        }
+        if (p < 0) return {};
     }
 }
 
-// A rune literal of one plain character or one one-character escape, whose
-// opening quote is at `start`.
+// A rune literal of one character or one escape sequence, whose opening
+// quote is at `start`.
 inline Fast_Literal fast_rune(const uint8_t* src, int64_t len, int64_t start) {
-    const int64_t p = start + 1;
-    if (p + 1 < len && plain_literal_bytes[src[p]] && src[p] != '\'' && src[p + 1] == '\'') return {p + 2, K::Rune, true};
-    if (p + 2 < len && src[p] == '\\' && simple_escapes[src[p + 1]] && src[p + 2] == '\'') return {p + 3, K::Rune, true};
+    int64_t p = start + 1;
+    if (p >= len) return {};
+    const uint8_t b = src[p];
+    if (b == '\\') {
+        p = fast_escape(src, len, p + 1);
+        if (p < 0) return {};
+    } else if (b >= 0x80) {
+        const int64_t width = quiet_char_width(src, len, p);
+        if (width == 0) return {};
+        p += width;
+    } else if (plain_literal_bytes[b] && b != '\'') {
+        p += 1;
+    } else {
+        return {};
+    }
+    if (p < len && src[p] == '\'') return {p + 1, K::Rune, true};
     return {};
+}
+
+// Offset of the line end (or the end of the text) that ends a line comment
+// whose text starts at `p`; -1 when the comment holds a byte that would be
+// reported.
+inline int64_t fast_line_comment_end(const uint8_t* src, int64_t len, int64_t p) {
+    for (;;) {
+        p = end_of_comment_text<Line_Text>(src, p, len);
+        if (p >= len || src[p] == '\n') return p;
+        const int64_t width = src[p] == 0 ? 0 : quiet_char_width(src, len, p);
+        if (width == 0) return -1;
+        p += width;
+    }
+}
+
+// A block comment whose "/*" is at `start`: where it ends, and the line
+// bookkeeping after its last line end.
+struct Fast_Block_Comment {
+    int64_t end = 0;
+    int64_t line_ends = 0;       // line ends inside
+    int64_t last_line_start = 0;  // after the last of them
+    bool ok = false;
+};
+
+inline Fast_Block_Comment fast_block_comment(const uint8_t* src, int64_t len, int64_t start) {
+    // The same steps as the comment scanner: the '*' of an opening pair is
+    // not consumed with it, so it can also close a level.
+    Fast_Block_Comment r;
+    int64_t p = start + 2;
+    int64_t depth = 1;
+    while (depth > 0) {
+        p = end_of_comment_text<Block_Text>(src, p, len);
+        if (p >= len) return {};  // not terminated
+        const uint8_t b = src[p++];
+        if (b == '\n') {
+            r.line_ends += 1;
+            r.last_line_start = p;
+        } else if (b == '/') {
+            if (p < len && src[p] == '*') depth += 1;
+        } else if (b == '*') {
+            if (p < len && src[p] == '/') {
+                depth -= 1;
+                p += 1;
+            }
+        } else {
+            const int64_t width = b == 0 ? 0 : quiet_char_width(src, len, p - 1);
+            if (width == 0) return {};
+            p += width - 1;
+        }
+    }
+    r.end = p;
+    r.ok = true;
+    return r;
 }
 
 // Value of each byte as a digit of a mantissa: '_' counts as 0 (it is taken in
@@ -1123,11 +1239,32 @@ Token scan(Scan_State& s) {
             const int8_t two = operator_tables.two[static_cast<size_t>(c)][follower_classes[second]];
             if (two < 0) [[unlikely]] {
                 if (c == '/' && second == '/') {
-                    // A line comment of plain ASCII text.
-                    end = end_of_line_text(src, start + 2, len);
-                    if (end < len && src[end] != '\n') goto general;
+                    end = fast_line_comment_end(src, len, start + 2);
+                    if (end < 0) goto general;
                     kind = K::Comment;
                     break;
+                }
+                if (c == '/' && second == '*') {
+                    // A block comment can span lines: its position is taken
+                    // before the line bookkeeping moves past them.
+                    const Fast_Block_Comment comment = fast_block_comment(src, len, start);
+                    if (!comment.ok) goto general;
+                    end = comment.end;
+                    int32_t next = -1;
+                    if (end < len) {
+                        const uint8_t b = src[end];
+                        if (b - 1u >= 0x7Fu) goto general;
+                        next = b;
+                    }
+                    const Pos pos{s.source_path, start, s.line_number, start - s.line_start + 1};
+                    s.current_rune = next;
+                    s.rune_offset = end;
+                    s.next_offset = end < len ? end + 1 : len;
+                    if (comment.line_ends > 0) {
+                        s.line_start = comment.last_line_start;
+                        s.line_number += comment.line_ends;
+                    }
+                    return Token{K::Comment, text_between(s, start, end), pos};
                 }
                 if (c != '.') goto general;
                 // A number written with a leading point.
