@@ -336,6 +336,4 @@ vesk_ast::Expr* parse_compound_type_operand(Parse_State& p);
 /// `Inline_Asm_Expr`. Never nil (nil only at any other token).
 vesk_ast::Expr* parse_directive_operand(Parse_State& p, bool lhs);
 
-// ---- Forms of the grammar not parsed yet (pending_grammar.cpp) ----------------------
-
 }  // namespace vesk_parser
