@@ -259,9 +259,9 @@ constexpr std::array<Token_Kind, 128> single_char_kinds = make_single_char_kinds
 // ---- Automatic semicolons --------------------------------------------------
 
 // What each kind does to `semicolon_pending`: a line end after a token that
-// can end a statement becomes a semicolon. Bit 0 sets the flag, bit 1 keeps
-// it; neither clears it.
-enum Semicolon_Rule : uint8_t { Clear = 0, Set = 1, Keep = 2 };
+// can end a statement becomes a semicolon. Bit n is the new flag when the old
+// one is n, so one shift applies a rule.
+enum Semicolon_Rule : uint8_t { Clear = 0, Keep = 2, Set = 3 };
 
 constexpr std::array<uint8_t, token_kind_count> make_semicolon_rules() {
     std::array<uint8_t, token_kind_count> t{};  // Clear
@@ -277,10 +277,22 @@ constexpr std::array<uint8_t, token_kind_count> make_semicolon_rules() {
 }
 constexpr std::array<uint8_t, token_kind_count> semicolon_rules = make_semicolon_rules();
 
+// The same rules as a table of the new flag by the old one and the kind (rows
+// of 128, so that indexing is a shift).
+constexpr std::array<std::array<bool, 128>, 2> make_pending_after() {
+    std::array<std::array<bool, 128>, 2> t{};
+    for (size_t k = 0; k < token_kind_count; k++) {
+        t[0][k] = (semicolon_rules[k] & 1u) != 0;
+        t[1][k] = (semicolon_rules[k] & 2u) != 0;
+    }
+    return t;
+}
+constexpr std::array<std::array<bool, 128>, 2> pending_after = make_pending_after();
+
 void update_semicolon_pending(Scan_State& s, Token_Kind kind) {
     const auto k = static_cast<size_t>(kind);
     const unsigned rule = k < token_kind_count ? semicolon_rules[k] : 0u;  // custom keywords clear it
-    s.semicolon_pending = ((static_cast<unsigned>(s.semicolon_pending) & (rule >> 1)) | (rule & 1u)) != 0;
+    s.semicolon_pending = ((rule >> static_cast<unsigned>(s.semicolon_pending)) & 1u) != 0;
 }
 
 // ---- UTF-8 -----------------------------------------------------------------
@@ -1241,8 +1253,16 @@ Token scan(Scan_State& s) {
                 if (c == '/' && second == '/') {
                     end = fast_line_comment_end(src, len, start + 2);
                     if (end < 0) goto general;
-                    kind = K::Comment;
-                    break;
+                    // It ends before a line end (or the end of the input) and
+                    // loses its trailing carriage returns, but never becomes
+                    // shorter than its "//". A comment keeps the semicolon flag.
+                    int64_t text_end = end;
+                    while (text_end - start > 2 && src[text_end - 1] == '\r') text_end--;
+                    const Pos pos{s.source_path, start, s.line_number, start - s.line_start + 1};
+                    s.current_rune = end < len ? '\n' : -1;
+                    s.rune_offset = end;
+                    s.next_offset = end < len ? end + 1 : len;
+                    return Token{K::Comment, text_between(s, start, text_end), pos};
                 }
                 if (c == '/' && second == '*') {
                     // A block comment can span lines: its position is taken
@@ -1342,25 +1362,19 @@ Token scan(Scan_State& s) {
         // The character after the token becomes current; one that needs
         // decoding (and may be reported) is left to the general path.
         int32_t next = -1;
+        int64_t after = len;
         if (end < len) [[likely]] {
             const uint8_t b = src[end];
             if (b - 1u >= 0x7Fu) goto general;
             next = b;
+            after = end + 1;
         }
-        size_t size = static_cast<size_t>(end - start);
-        if (kind == K::Comment) [[unlikely]] {
-            // A line comment loses its trailing carriage returns, but never
-            // becomes shorter than its "//".
-            while (size > 2 && src[start + static_cast<int64_t>(size) - 1] == '\r') size--;
-        }
-        const Token token{kind, std::string_view(s.source.data() + start, size),
-                          Pos{s.source_path, start, s.line_number, start - s.line_start + 1}};
+        const Token token{kind, text_between(s, start, end), Pos{s.source_path, start, s.line_number, start - s.line_start + 1}};
         s.current_rune = next;
         s.rune_offset = end;
-        s.next_offset = end < len ? end + 1 : len;
+        s.next_offset = after;
         if (s.scan_options.has(Scan_Option::Auto_Semicolons)) {
-            const unsigned rule = semicolon_rules[static_cast<size_t>(kind)];
-            s.semicolon_pending = ((static_cast<unsigned>(s.semicolon_pending) & (rule >> 1)) | (rule & 1u)) != 0;
+            s.semicolon_pending = pending_after[s.semicolon_pending][static_cast<size_t>(kind)];
         }
         return token;
     }
