@@ -106,7 +106,7 @@ struct Writer {
         case 1: line(fmt::format("{} {} {}", ident(), rng.pick(assign_ops), expr())); break;
         case 2: line(fmt::format("{}: {} = {}", ident(), rng.pick(types), rng.pick(numbers))); break;
         case 3: line(fmt::format("{}({}, {}, {})", rng.pick(verbs), ident(), rng.pick(strings), rng.pick(runes))); break;
-        case 4: line(fmt::format("{}++", ident())); break;
+        case 4: line(fmt::format("{} += 1", ident())); break;
         case 5: line(fmt::format("{} := {}({}) or_return", ident(), rng.pick(verbs), ident())); break;
         case 6:
             line(fmt::format("if {} {{", condition()));
@@ -222,7 +222,7 @@ struct Writer {
             line("}");
             break;
         default:
-            line(fmt::format("{} :: map[string]dynamic [dynamic]{}", name, rng.pick(types)));
+            line(fmt::format("{} :: map[string][dynamic]{}", name, rng.pick(types)));
             line(fmt::format("{}_Matrix :: matrix[4, 4]f32", name));
             break;
         }
@@ -239,13 +239,13 @@ struct Writer {
         line("ok := true; ok &&= a == b; ok ||= a != b");
         line("z := !ok || (a < b && a > b) || a <= b || a >= b");
         line("w := a + b - a * b / 2 % 3 %% 4 & 5 | 6 ~ 7 &~ 8 << 1 >> 1");
-        line("p := &a; p^ = 1; q := p^; q--; q++; arr := [?]int{1, 2, 3}; s := arr[0:2]; t := arr[:]");
+        line("p := &a; p^ = 1; q := p^; q -= 1; arr := [?]int{1, 2, 3}; s := arr[0:2]; t := arr[:]");
         line("for i in 0..=9 { if i in bits do continue; if i not_in bits do break }");
         line("for i in 0..<9 { #partial switch e in u { case: } }");
         line("x := v.? or_else 0; y := v.(int) or_break; foo() or_continue; u := transmute(u32)f");
         line("g := #force_inline call(); h := inline proc() {}; k := no_inline proc() {}");
         line("import_loc := #location(); cond := a if ok else b; @(thread_local) tl: int");
-        line("asm(i32) -> i32 {\"mov\", \"=r\"}; dyn: dynamic; ctx := context; $N: int; m: maybe(int) ? 1 : 2");
+        line("asm(i32) -> i32 {\"mov\", \"=r\"}; dyn: [dynamic]int; ctx := context; m := ok ? 1 : 2");
         line("foreign lib { puts :: proc(s: cstring) -> i32 --- }");
         line("res := [2]int{1, 2} -> int; ptr: [^]u8; #assert(true); label: for {}; r = T{}");
         line("`raw` ; '\\U0001F600'; 0b1; 0o7; 0x_f; 1e3k; 0h3C00_0000; \"\\a\\b\\e\\f\\r\\v\\'\\\"\"");

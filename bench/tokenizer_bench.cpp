@@ -32,7 +32,9 @@ using vesk_tokenizer::Token_Kind;
 constexpr size_t corpus_bytes = 4 << 20;
 
 const std::string& corpus() {
-    static const std::string text = vesk_bench::generate_corpus(corpus_bytes);
+    // `++` and `--` are tokens that the grammar only ever rejects, so the shared
+    // (parsable) corpus has none; one line adds them for the scanner.
+    static const std::string text = vesk_bench::generate_corpus(corpus_bytes) + "rejected :: proc() { a++; b-- }\n";
     return text;
 }
 
