@@ -76,9 +76,10 @@ private:
     runtime::Context saved_{};
 };
 
-// Room for the tree of a parse of `source_bytes` bytes: measured at about 6
-// bytes per source byte, with head room.
-int64_t block_size_for(size_t source_bytes) { return static_cast<int64_t>(source_bytes) * 10 + (1 << 20); }
+// Room for everything a parse of `source_bytes` bytes allocates: measured at
+// about 35 bytes per source byte of the corpus (nodes carry two full positions,
+// comment groups whole tokens, and grown lists leave their old storage behind).
+int64_t block_size_for(size_t source_bytes) { return static_cast<int64_t>(source_bytes) * 40 + (1 << 20); }
 
 // Parses `src` once; returns the syntax and lexical error count (-1 when parse_file failed).
 int64_t parse_text(const std::string& src) {
