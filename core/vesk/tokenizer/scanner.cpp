@@ -979,6 +979,9 @@ constexpr std::array<bool, 256> number_continuations = make_number_continuations
 
 // ---- The fast path -----------------------------------------------------------------
 
+// Blanks and the line end as bits of the characters up to ' '.
+constexpr uint64_t blank_or_line_end = (1ull << ' ') | (1ull << '\t') | (1ull << '\r') | (1ull << '\n');
+
 // What `scan` does with a token by its first byte.
 enum Fast_Class : uint8_t {
     Fast_General = 0,  // everything `scan_general` handles
@@ -1178,8 +1181,8 @@ Token scan(Scan_State& s) {
     // looked at only at line ends: it is known late (it comes from the
     // previous token's kind), and a branch that waits for it is expensive to
     // get wrong.
-    if (static_cast<uint32_t>(c) < 0x80 && (char_classes[static_cast<size_t>(c)] & (Blank | Line_End)) != 0 &&
-        (c != '\n' || !s.semicolon_pending)) [[unlikely]] {
+    if (static_cast<uint32_t>(c) <= ' ' && ((blank_or_line_end >> c) & 1u) != 0 && (c != '\n' || !s.semicolon_pending))
+        [[unlikely]] {
         const bool pending = s.semicolon_pending;
         int64_t ls = s.line_start;
         int64_t ln = s.line_number;
