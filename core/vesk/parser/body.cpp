@@ -19,7 +19,11 @@ using vesk_tokenizer::Token_Kind;
 vesk_ast::Block_Stmt* parse_body(Parse_State& p) {
     // The statements inside are at statement level, however deep the
     // surrounding expression is (a procedure literal in an argument list).
+    // Ranges and membership tests allowed around the literal (a case list,
+    // the expression after `in`, an if header) do not reach into its body.
     Field_Guard depth(p.expression_depth, int64_t{0});
+    Field_Guard ranges(p.ranges_allowed, false);
+    Field_Guard in_op(p.in_operator_allowed, false);
     const Token open = expect_token(p, Token_Kind::Open_Brace);
     const runtime::Slice<vesk_ast::Stmt*> stmts = parse_stmt_list(p);
     const Token close = expect_token(p, Token_Kind::Close_Brace);

@@ -168,6 +168,41 @@ TEST_F(Type_Test, BodyWithMissingBraces) {
     EXPECT_EQ(print_stmt(vesk_ast::stmt_of(block), true), "{@1:1-1:2}");
 }
 
+// A body is at statement level wherever its literal stands: ranges and
+// membership tests allowed around the literal do not reach its statements,
+// and the surrounding flags come back afterwards.
+TEST_F(Type_Test, BodyIgnoresRangeAndInFlagsAroundIt) {
+    const std::string body = "{\n    y := a..<b\n    when c in d do f()\n}";
+    auto parse_with = [&](bool flags, int64_t depth) {
+        vesk_ast::File* file = nullptr;
+        Parse_State p = start_on(body, Stmt_Setup{true, depth}, file);
+        p.ranges_allowed = flags;
+        p.in_operator_allowed = flags;
+        const std::string tree = print_stmt(vesk_ast::stmt_of(parse_body(p)), true);
+        EXPECT_EQ(p.ranges_allowed, flags);
+        EXPECT_EQ(p.in_operator_allowed, flags);
+        EXPECT_EQ(p.expression_depth, depth);
+        return std::make_pair(tree, short_diags());
+    };
+    const auto plain = parse_with(false, 0);
+    ASSERT_FALSE(plain.second.empty());
+    EXPECT_EQ(plain.second.front(), (Short_Diag{2, 10, "expected ';', got ..<"}));
+    for (const int64_t depth : {int64_t{-1}, int64_t{0}, int64_t{1}}) {
+        SCOPED_TRACE(depth);
+        EXPECT_EQ(parse_with(true, depth), plain);
+    }
+
+    // The same through the grammar: a literal in a case list, after `in`, in a compound literal.
+    run_stmt_cases({
+        {"switch x {\ncase proc() {\n    y := a..<b\n}:\n}",
+         "(switch nil x {(case [(proc_lit (proc (fields)) {1})])})", {{3, 10, "expected ';', got ..<"}}},
+        {"for x in proc() {\n    y := a..<b\n} {}", "(for-in [x] (proc_lit (proc (fields)) {1}) {})",
+         {{2, 10, "expected ';', got ..<"}}},
+        {"x = T{proc() {\n    y := a..<b\n}}", "(= [x] [(lit T (proc_lit (proc (fields)) {1}))])",
+         {{2, 10, "expected ';', got ..<"}}},
+    });
+}
+
 TEST_F(Type_Test, ConvertStmtToBody) {
     vesk_ast::File* file = nullptr;
     Parse_State p = start_on("", Stmt_Setup{}, file);
