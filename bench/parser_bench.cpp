@@ -78,8 +78,9 @@ private:
 
 // Room for everything a parse of `source_bytes` bytes allocates: measured at
 // about 35 bytes per source byte of the corpus (nodes carry two full positions,
-// comment groups whole tokens, and grown lists leave their old storage behind).
-int64_t block_size_for(size_t source_bytes) { return static_cast<int64_t>(source_bytes) * 40 + (1 << 20); }
+// comment groups whole tokens, and grown lists leave their old storage behind),
+// plus the stack's header of each of some 240k allocations per megabyte.
+int64_t block_size_for(size_t source_bytes) { return static_cast<int64_t>(source_bytes) * 48 + (1 << 20); }
 
 // Parses `src` once; returns the syntax and lexical error count (-1 when parse_file failed).
 int64_t parse_text(const std::string& src) {
