@@ -1159,7 +1159,8 @@ Token scan(Scan_State& s) {
     // else (literals beyond the plain forms, block comments, line
     // continuations, the end of the input, custom keywords, and any byte that
     // needs decoding, inside a token or right after it) is left to
-    // `scan_general` from the unchanged state. Nothing here calls out, and few
+    // `scan_general` from the unchanged state. Apart from decoding non-ASCII
+    // characters inside literals and comments nothing here calls out, and few
     // values live through the whole token, so that the position stays in
     // registers.
     const auto* src = reinterpret_cast<const uint8_t*>(s.source.data());
