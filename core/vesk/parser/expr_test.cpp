@@ -510,6 +510,35 @@ TEST_F(Expr_Test, NoOperandWhileTypesAllowed) {
     EXPECT_EQ(p.current_token.kind, Token_Kind::Close_Paren);
 }
 
+// In type position only an expression that does not start at all is left to
+// the caller; an operator already consumed needs its operand, and a missing
+// one is reported (with the recovery to the line's end) exactly as in a value.
+TEST_F(Expr_Test, MissingOperandAfterAnOperatorInTypePosition) {
+    constexpr Expr_Setup type_position{.lhs = true, .expression_depth = -1, .types_allowed = true};
+    const std::vector<Expr_Case> cases = {
+        {"[+]int", "(array (+ Bad) Bad)", {{1, 3, "expected an operand"}, {1, 7, "expected ']', got 'newline'"}, {1, 7, "expected a type"}}, "EOF", type_position},
+        {"[-]", "(array (- Bad) Bad)", {{1, 3, "expected an operand"}, {1, 4, "expected ']', got 'newline'"}, {1, 4, "expected a type"}}, "EOF", type_position},
+        {"[1 +]int", "(array (+ 1 Bad) Bad)", {{1, 5, "expected an operand"}, {1, 9, "expected ']', got 'newline'"}, {1, 9, "expected a type"}}, "EOF", type_position},
+        {"[++]int", "(array (++ Bad) Bad)", {{1, 2, "unary '++' operator is not supported"}, {1, 4, "expected an operand"}, {1, 8, "expected ']', got 'newline'"}, {1, 8, "expected a type"}}, "EOF", type_position},
+        {"[auto_cast]int", "(array (auto_cast Bad) Bad)", {{1, 11, "expected an operand"}, {1, 15, "expected ']', got 'newline'"}, {1, 15, "expected a type"}}, "EOF", type_position},
+        {"[a ? : b]int", "(array (? a Bad newline Bad) Bad)", {{1, 6, "expected an operand"}, {1, 13, "expected ':', got 'newline'"}, {1, 13, "expected an operand"}, {1, 13, "expected ']', got 'EOF'"}, {1, 13, "expected a type"}}, "EOF", type_position},
+        {"[a or_else]int", "(array (or_else a Bad) Bad)", {{1, 11, "expected an operand"}, {1, 15, "expected ']', got 'newline'"}, {1, 15, "expected a type"}}, "EOF", type_position},
+        {"Vec(!)", "(call Vec (! Bad))", {{1, 6, "expected an operand"}, {1, 7, "expected ')' after argument list, got 'EOF'"}}, "EOF", type_position},
+    };
+    run_cases(cases);
+    for (const Expr_Case& c : cases) {
+        SCOPED_TRACE(c.src);
+        EXPECT_EQ(parse(c.src).diags, parse(c.src, type_position).diags);
+    }
+    // An operand that is there, and no operand at all, stay as they were.
+    run_cases({
+        {"[-N]int", "(array (- N) int)", {}, "newline", type_position},
+        {"[a ? b : c]int", "(array (? a b : c) int)", {}, "newline", type_position},
+        {"[]int", "(array nil int)", {}, "newline", type_position},
+        {")", "Bad", {}, ")", type_position},
+    });
+}
+
 // ---- Unary expressions ----------------------------------------------------------------
 
 TEST_F(Expr_Test, PrefixOperators) {

@@ -8,6 +8,7 @@
 #include "core/vesk/parser/grammar.h"
 #include "core/vesk/parser/ident.h"
 #include "core/vesk/parser/nesting.h"
+#include "core/vesk/parser/state_guards.h"
 #include "core/vesk/parser/token_stream.h"
 
 namespace vesk_parser {
@@ -61,7 +62,7 @@ vesk_ast::Expr* parse_unary_expr(Parse_State& p, bool lhs) {
             const Token open = expect_token(p, Token_Kind::Open_Paren);
             vesk_ast::Expr* type = parse_type(p);
             const Token close = expect_token(p, Token_Kind::Close_Paren);
-            vesk_ast::Expr* operand = parse_unary_expr(p, lhs);
+            vesk_ast::Expr* operand = parse_required_unary_expr(p, lhs);
             auto* cast = new_from_pos_and_end_node<vesk_ast::Type_Cast>(tok.pos, operand);
             cast->tok = tok;
             cast->open = open.pos;
@@ -72,7 +73,7 @@ vesk_ast::Expr* parse_unary_expr(Parse_State& p, bool lhs) {
         }
         case Token_Kind::Auto_Cast: {
             const Token tok = advance_token(p);
-            vesk_ast::Expr* operand = parse_unary_expr(p, lhs);
+            vesk_ast::Expr* operand = parse_required_unary_expr(p, lhs);
             auto* cast = new_from_pos_and_end_node<vesk_ast::Auto_Cast>(tok.pos, operand);
             cast->op = tok;
             cast->expr = operand;
@@ -82,7 +83,7 @@ vesk_ast::Expr* parse_unary_expr(Parse_State& p, bool lhs) {
         case Token_Kind::Decrement: {
             const Token op = advance_token(p);
             error(p, op.pos, "unary '{}' operator is not supported", op.text);
-            return make_unary(op, parse_unary_expr(p, lhs));
+            return make_unary(op, parse_required_unary_expr(p, lhs));
         }
         case Token_Kind::Period: {
             const Token dot = advance_token(p);
@@ -93,9 +94,17 @@ vesk_ast::Expr* parse_unary_expr(Parse_State& p, bool lhs) {
         }
         default: {  // "!", "+", "-", "&", "~"
             const Token op = advance_token(p);
-            return make_unary(op, parse_unary_expr(p, lhs));
+            return make_unary(op, parse_required_unary_expr(p, lhs));
         }
     }
+}
+
+vesk_ast::Expr* parse_required_unary_expr(Parse_State& p, bool lhs) {
+    if (vesk_ast::Expr* operand = parse_unary_expr(p, lhs)) return operand;
+    // Nil only in type position with nothing consumed; but after an operator
+    // a missing operand is an error there too, reported as in a value.
+    Field_Guard values(p.types_allowed, false);
+    return parse_atom_expr(p, nullptr, lhs);
 }
 
 }  // namespace vesk_parser
