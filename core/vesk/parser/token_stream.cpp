@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <type_traits>
 #include <string_view>
 
 #include "core/runtime/context.h"
@@ -49,17 +51,20 @@ Pos end_pos(const Token& tok) {
 }
 
 bool next_token0(Parse_State& p) {
-    p.current_token = vesk_tokenizer::scan(p.scanner);
+    // The scanner builds the token in place: an assignment would go through a
+    // temporary, and copying it right after its fields were stored stalls.
+    static_assert(std::is_trivially_destructible_v<Token>);
+    ::new (static_cast<void*>(&p.current_token)) Token(vesk_tokenizer::scan(p.scanner));
     return p.current_token.kind != Token_Kind::EOF_;
 }
 
 Token advance_token(Parse_State& p) {
     p.preceding_comment = nullptr;
     p.trailing_comment = nullptr;
-    const Token prev = p.current_token;
-    p.previous_token = prev;
-    if (next_token0(p)) consume_comment_groups(p, prev);
-    return prev;
+    p.previous_token = p.current_token;
+    // Gathering comments never touches `previous_token`, so it serves as `prev`.
+    if (next_token0(p)) consume_comment_groups(p, p.previous_token);
+    return p.previous_token;
 }
 
 Consumed_Comment consume_comment(Parse_State& p) {
