@@ -52,20 +52,6 @@ vesk_ast::Expr* make_conditional(Parse_State& p, vesk_ast::Expr* start, vesk_ast
     return expr_of(node);
 }
 
-// Whether the first operand must be there. Only an expression that does not
-// start at all may be missing (in type position, where the caller decides);
-// once an operator is consumed, its operand is required.
-enum class Operand_Rule { Optional, Required };
-
-vesk_ast::Expr* parse_binary(Parse_State& p, bool lhs, int64_t min_precedence, Operand_Rule rule);
-
-// A complete expression after "?", ":", "if", "when", "else" or "or_else".
-vesk_ast::Expr* parse_required_expr(Parse_State& p, bool lhs) {
-    Nesting_Guard nesting(p);
-    if (nesting.too_deep()) return skip_too_deep_expr(p);
-    return parse_binary(p, lhs, 1, Operand_Rule::Required);
-}
-
 }  // namespace
 
 int64_t token_precedence(const Parse_State& p, Token_Kind kind) {
@@ -91,19 +77,11 @@ vesk_ast::Expr* parse_expr(Parse_State& p, bool lhs) {
 }
 
 vesk_ast::Expr* parse_binary_expr(Parse_State& p, bool lhs, int64_t min_precedence) {
-    return parse_binary(p, lhs, min_precedence, Operand_Rule::Optional);
-}
-
-namespace {
-
-vesk_ast::Expr* parse_binary(Parse_State& p, bool lhs, int64_t min_precedence, Operand_Rule rule) {
-    const vesk_tokenizer::Pos start = p.current_token.pos;
-    vesk_ast::Expr* left =
-        rule == Operand_Rule::Required ? parse_required_unary_expr(p, lhs) : parse_unary_expr(p, lhs);
-    if (left == nullptr) {
-        // Only in type position: the caller reports the missing type.
-        return expr_of(new_from_positions<vesk_ast::Bad_Expr>(start, end_pos(p.previous_token)));
-    }
+    // An expression is always wanted where this is called, also inside a type
+    // (an array length, an index, a call argument, an operator's operand): a
+    // missing one is reported there as anywhere else. Only a type itself may
+    // be absent, and types are parsed by `parse_type_or_ident`, not here.
+    vesk_ast::Expr* left = parse_required_unary_expr(p, lhs);
 
     for (int64_t level = token_precedence(p, p.current_token.kind); level >= min_precedence; level -= 1) {
         for (;;) {
@@ -119,24 +97,24 @@ vesk_ast::Expr* parse_binary(Parse_State& p, bool lhs, int64_t min_precedence, O
 
             switch (op.kind) {
                 case Token_Kind::Question: {
-                    vesk_ast::Expr* x = parse_required_expr(p, lhs);
+                    vesk_ast::Expr* x = parse_expr(p, lhs);
                     const Token colon = expect_token(p, Token_Kind::Colon);
-                    vesk_ast::Expr* y = parse_required_expr(p, lhs);
+                    vesk_ast::Expr* y = parse_expr(p, lhs);
                     left = make_conditional<vesk_ast::Ternary_If_Expr>(p, left, x, op, left, colon, y);
                     break;
                 }
                 case Token_Kind::If:
                 case Token_Kind::When: {
-                    vesk_ast::Expr* cond = parse_required_expr(p, lhs);
+                    vesk_ast::Expr* cond = parse_expr(p, lhs);
                     const Token else_tok = expect_token(p, Token_Kind::Else);
-                    vesk_ast::Expr* y = parse_required_expr(p, lhs);
+                    vesk_ast::Expr* y = parse_expr(p, lhs);
                     left = op.kind == Token_Kind::If
                                ? make_conditional<vesk_ast::Ternary_If_Expr>(p, left, left, op, cond, else_tok, y)
                                : make_conditional<vesk_ast::Ternary_When_Expr>(p, left, left, op, cond, else_tok, y);
                     break;
                 }
                 case Token_Kind::Or_Else: {
-                    vesk_ast::Expr* y = parse_required_expr(p, lhs);
+                    vesk_ast::Expr* y = parse_expr(p, lhs);
                     auto* or_else = new_from_positions<vesk_ast::Or_Else_Expr>(left->expr_base.pos,
                                                                                 end_pos(p.previous_token));
                     or_else->x = left;
@@ -146,7 +124,7 @@ vesk_ast::Expr* parse_binary(Parse_State& p, bool lhs, int64_t min_precedence, O
                     break;
                 }
                 default: {
-                    vesk_ast::Expr* right = parse_binary(p, false, level + 1, Operand_Rule::Required);
+                    vesk_ast::Expr* right = parse_binary_expr(p, false, level + 1);
                     auto* binary = new_from_positions<vesk_ast::Binary_Expr>(left->expr_base.pos,
                                                                               end_pos(p.previous_token));
                     binary->left = left;
@@ -160,7 +138,5 @@ vesk_ast::Expr* parse_binary(Parse_State& p, bool lhs, int64_t min_precedence, O
     }
     return left;
 }
-
-}  // namespace
 
 }  // namespace vesk_parser

@@ -495,25 +495,29 @@ TEST_F(Expr_Test, TokenPrecedenceTable) {
     }
 }
 
-// In type position a missing operand is no error here: the caller reports the missing type.
+// In type position an operand that does not start is no error for the
+// operand and postfix procedures: they give nil and consume nothing, so
+// `parse_type` can report the missing type. An expression is always wanted,
+// so `parse_expr` reports it as in a value.
 TEST_F(Expr_Test, NoOperandWhileTypesAllowed) {
     Parse_State p = recording_parser();
     start(p, make_file("a )"));
     advance_token(p);
     p.types_allowed = true;
-    vesk_ast::Expr* e = parse_expr(p, false);
-    EXPECT_EQ(print_expr(e, true), "Bad@1:3-1:2");  // from the ")" to the end of the token before it
-    EXPECT_EQ(p.current_token.kind, Token_Kind::Close_Paren);
-    EXPECT_TRUE(short_diags().empty());
     EXPECT_EQ(parse_unary_expr(p, false), nullptr);
     EXPECT_EQ(parse_atom_expr(p, nullptr, false), nullptr);
     EXPECT_EQ(p.current_token.kind, Token_Kind::Close_Paren);
+    EXPECT_TRUE(short_diags().empty());
+    vesk_ast::Expr* e = parse_expr(p, false);
+    EXPECT_EQ(print_expr(e, true), "Bad@1:4-1:5");  // over the line-end semicolon where the recovery stopped
+    EXPECT_EQ(short_diags(), (std::vector<Short_Diag>{{1, 3, "expected an operand"}}));
+    EXPECT_TRUE(p.types_allowed);
 }
 
-// In type position only an expression that does not start at all is left to
-// the caller; an operator already consumed needs its operand, and a missing
-// one is reported (with the recovery to the line's end) exactly as in a value.
-TEST_F(Expr_Test, MissingOperandAfterAnOperatorInTypePosition) {
+// Inside a type, an operator's operand and every other expression (a length,
+// an index, a call argument) must be there: a missing one is reported (with
+// the recovery to the line's end) exactly as in a value.
+TEST_F(Expr_Test, MissingOperandInTypePosition) {
     constexpr Expr_Setup type_position{.lhs = true, .expression_depth = -1, .types_allowed = true};
     const std::vector<Expr_Case> cases = {
         {"[+]int", "(array (+ Bad) Bad)", {{1, 3, "expected an operand"}, {1, 7, "expected ']', got 'newline'"}, {1, 7, "expected a type"}}, "EOF", type_position},
@@ -524,18 +528,23 @@ TEST_F(Expr_Test, MissingOperandAfterAnOperatorInTypePosition) {
         {"[a ? : b]int", "(array (? a Bad newline Bad) Bad)", {{1, 6, "expected an operand"}, {1, 13, "expected ':', got 'newline'"}, {1, 13, "expected an operand"}, {1, 13, "expected ']', got 'EOF'"}, {1, 13, "expected a type"}}, "EOF", type_position},
         {"[a or_else]int", "(array (or_else a Bad) Bad)", {{1, 11, "expected an operand"}, {1, 15, "expected ']', got 'newline'"}, {1, 15, "expected a type"}}, "EOF", type_position},
         {"Vec(!)", "(call Vec (! Bad))", {{1, 6, "expected an operand"}, {1, 7, "expected ')' after argument list, got 'EOF'"}}, "EOF", type_position},
+        {"Vec(a = )", "(call Vec (= a Bad))", {{1, 9, "expected an operand"}, {1, 10, "expected ')' after argument list, got 'EOF'"}}, "EOF", type_position},
+        {"[()]int", "(array (paren Bad) Bad)", {{1, 3, "expected an operand"}, {1, 8, "expected ')', got 'newline'"}, {1, 8, "expected ']', got 'EOF'"}, {1, 8, "expected a type"}}, "EOF", type_position},
+        {"a[]", "(index a Bad)", {{1, 3, "expected an operand"}, {1, 4, "expected ']', got 'newline'"}}, "EOF", type_position},
+        {"[)]int", "(array Bad Bad)", {{1, 2, "expected an operand"}, {1, 7, "expected ']', got 'newline'"}, {1, 7, "expected a type"}}, "EOF", type_position},
     };
     run_cases(cases);
     for (const Expr_Case& c : cases) {
         SCOPED_TRACE(c.src);
         EXPECT_EQ(parse(c.src).diags, parse(c.src, type_position).diags);
     }
-    // An operand that is there, and no operand at all, stay as they were.
+    // Operands that are there, and the forms without an expression, need nothing.
     run_cases({
         {"[-N]int", "(array (- N) int)", {}, "newline", type_position},
         {"[a ? b : c]int", "(array (? a b : c) int)", {}, "newline", type_position},
         {"[]int", "(array nil int)", {}, "newline", type_position},
-        {")", "Bad", {}, ")", type_position},
+        {"a[:]", "(slice a nil : nil)", {}, "newline", type_position},
+        {"Vec()", "(call Vec)", {}, "newline", type_position},
     });
 }
 

@@ -57,9 +57,10 @@ vesk_ast::Expr* parse_binary_expr(Parse_State& p, bool lhs, int64_t min_preceden
 /// its postfix forms. Nil only where `parse_atom_expr` gives nil.
 vesk_ast::Expr* parse_unary_expr(Parse_State& p, bool lhs);
 
-/// `parse_unary_expr` where an operator before it has been consumed, so the
-/// operand must be there: never nil. Where no operand starts, it is reported
-/// ("expected an operand", with the recovery) also in type position.
+/// `parse_unary_expr` where an operand must stand (the start of every
+/// expression, and after a prefix operator): never nil. Where no operand
+/// starts, it is reported ("expected an operand", with the recovery) also in
+/// type position.
 vesk_ast::Expr* parse_required_unary_expr(Parse_State& p, bool lhs);
 
 // ---- Postfix expressions (postfix_expr.cpp) -----------------------------------------

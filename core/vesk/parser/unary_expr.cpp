@@ -101,8 +101,8 @@ vesk_ast::Expr* parse_unary_expr(Parse_State& p, bool lhs) {
 
 vesk_ast::Expr* parse_required_unary_expr(Parse_State& p, bool lhs) {
     if (vesk_ast::Expr* operand = parse_unary_expr(p, lhs)) return operand;
-    // Nil only in type position with nothing consumed; but after an operator
-    // a missing operand is an error there too, reported as in a value.
+    // Nil only in type position, with nothing consumed; but an operand is
+    // wanted here, so its absence is an error there too, reported as in a value.
     Field_Guard values(p.types_allowed, false);
     return parse_atom_expr(p, nullptr, lhs);
 }
