@@ -2,8 +2,9 @@
 // automatic semicolons. Beyond the sanitizers' checks it stops on a token
 // whose text is not a view into the source (or the fixed "\n" of an automatic
 // semicolon), a position that does not match the token, a diagnostic at an
-// impossible position, a scan that does not move forward, or a copied state
-// that does not continue exactly like the original.
+// impossible position, a scan that does not move forward, a copied state
+// that does not continue exactly like the original, or a token, message or
+// state of `scan` that differs from the general path's.
 
 #include <fmt/format.h>
 
@@ -11,7 +12,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/vesk/tokenizer/scanner.h"
 
@@ -97,6 +100,45 @@ void scan_whole(std::string_view src, bool auto_semicolons) {
     }
 }
 
+// Where `recording_diagnostic` appends; null means nowhere.
+std::vector<std::string>* recorded = nullptr;
+
+void recording_diagnostic(const Pos& pos, fmt::string_view format, fmt::format_args args) {
+    diagnostic(pos, format, args);
+    if (recorded != nullptr) recorded->push_back(fmt::format("{}:{}:{} {}", pos.offset, pos.line, pos.column, fmt::vformat(format, args)));
+}
+
+bool same_state(const Scan_State& a, const Scan_State& b) {
+    return a.current_rune == b.current_rune && a.rune_offset == b.rune_offset && a.next_offset == b.next_offset &&
+           a.line_start == b.line_start && a.line_number == b.line_number && a.semicolon_pending == b.semicolon_pending &&
+           a.scan_error_count == b.scan_error_count;
+}
+
+// From every state on the way, `scan` and `scan_general` give the same token,
+// the same messages and the same state after it.
+void compare_with_general_path(std::string_view src, bool auto_semicolons) {
+    Scan_State s;
+    if (auto_semicolons) s.scan_options = {vesk_tokenizer::Scan_Option::Auto_Semicolons};
+    vesk_tokenizer::init(s, src, "fuzz.vesk", recording_diagnostic);
+    std::vector<std::string> fast_messages;
+    std::vector<std::string> general_messages;
+    for (int64_t count = 0; count <= static_cast<int64_t>(src.size()) + 2; count++) {
+        Scan_State general = s;
+        fast_messages.clear();
+        general_messages.clear();
+        recorded = &fast_messages;
+        const Token a = vesk_tokenizer::scan(s);
+        recorded = &general_messages;
+        const Token b = vesk_tokenizer::scan_general(general);
+        recorded = nullptr;
+        check(same_token(a, b));
+        check(fast_messages == general_messages);
+        check(same_state(s, general));
+        if (a.kind == Token_Kind::EOF_) return;
+    }
+    check(false);  // no end of input
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -107,5 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     current_source = src;
     scan_whole(src, false);
     scan_whole(src, true);
+    compare_with_general_path(src, false);
+    compare_with_general_path(src, true);
     return 0;
 }
