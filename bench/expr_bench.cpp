@@ -117,7 +117,9 @@ int64_t parse_lines(const std::string& src) {
 void BM_Parse_Expressions(benchmark::State& state) {
     const std::string& src = corpus();
     runtime::Arena arena{};
-    runtime::arena_init(arena, runtime::heap_allocator(), 1 << 20);
+    // One block that holds a whole parse (some 40 bytes per source byte): free-all
+    // keeps the first block, so iterations reuse it instead of faulting fresh pages.
+    runtime::arena_init(arena, runtime::heap_allocator(), static_cast<int64_t>(src.size()) * 64);
     runtime::Context ctx = runtime::context();
     ctx.allocator = runtime::arena_allocator(arena);
     {
