@@ -51,6 +51,35 @@ bool do_line_differs(const Expr* cond, const Stmt* body) {
     return cond != nullptr && start_of(body).line != cond->expr_base.pos.line;
 }
 
+/// After a chain link's body: consumes an "else" and parses what follows it
+/// into `link->else_stmt`. True when the else starts the next link of the
+/// chain (`link_keyword` is current), false when the chain ends here.
+template <class Link>
+bool parse_else_branch(Parse_State& p, Link* link, Token_Kind link_keyword, bool block_at_file_scope,
+                       std::string_view bad_branch_message) {
+    if (p.current_token.kind != Token_Kind::Else) return false;
+    const Token else_tok = expect_token(p, Token_Kind::Else);
+    const Token_Kind kind = p.current_token.kind;
+    if (kind == link_keyword) return true;
+    if (kind == Token_Kind::Open_Brace) {
+        link->else_stmt = parse_block_stmt(p, block_at_file_scope);
+    } else if (kind == Token_Kind::Do) {
+        advance_token(p);
+        link->else_stmt = parse_do_body(p, else_tok.pos.line, "the body of a 'do' must be on the same line as 'else'");
+    } else {
+        link->else_stmt = bad_else_branch(p, bad_branch_message);
+    }
+    return false;
+}
+
+/// Every link of a chain ends where its last link ends (with its else branch, if any).
+template <class Link>
+Stmt* finish_chain(Link* first, Link* last) {
+    const Pos end = last->else_stmt != nullptr ? end_of(last->else_stmt) : end_of(last->body);
+    for (Link* l = first; l != nullptr; l = vesk_ast::as<Link>(l->else_stmt)) l->node.stmt_base.end = end;
+    return vesk_ast::stmt_of(first);
+}
+
 }  // namespace
 
 Stmt* parse_when_stmt(Parse_State& p) {
@@ -84,31 +113,9 @@ Stmt* parse_when_stmt(Parse_State& p) {
         if (first == nullptr) first = node;
         link = node;
 
-        if (p.current_token.kind != Token_Kind::Else) break;
-        const Token else_tok = expect_token(p, Token_Kind::Else);
-        switch (p.current_token.kind) {
-            case Token_Kind::When:
-                continue;  // the next link of the chain
-            case Token_Kind::Open_Brace:
-                node->else_stmt = parse_block_stmt(p, true);
-                break;
-            case Token_Kind::Do:
-                advance_token(p);
-                node->else_stmt = parse_do_body(p, else_tok.pos.line, "the body of a 'do' must be on the same line as 'else'");
-                break;
-            default:
-                node->else_stmt = bad_else_branch(p, "expected when statement block statement");
-                break;
-        }
-        break;
+        if (!parse_else_branch(p, node, Token_Kind::When, true, "expected when statement block statement")) break;
     }
-
-    // Each link ends with its else branch, which is the next link: all end with the last.
-    const Pos end = link->else_stmt != nullptr ? end_of(link->else_stmt) : end_of(link->body);
-    for (vesk_ast::When_Stmt* w = first; w != nullptr; w = vesk_ast::as<vesk_ast::When_Stmt>(w->else_stmt)) {
-        w->node.stmt_base.end = end;
-    }
-    return vesk_ast::stmt_of(first);
+    return finish_chain(first, link);
 }
 
 Stmt* parse_if_stmt(Parse_State& p) {
@@ -159,30 +166,9 @@ Stmt* parse_if_stmt(Parse_State& p) {
         if (first == nullptr) first = node;
         link = node;
 
-        if (p.current_token.kind != Token_Kind::Else) break;
-        const Token else_tok = expect_token(p, Token_Kind::Else);
-        switch (p.current_token.kind) {
-            case Token_Kind::If:
-                continue;  // the next link of the chain
-            case Token_Kind::Open_Brace:
-                node->else_stmt = parse_block_stmt(p, false);
-                break;
-            case Token_Kind::Do:
-                advance_token(p);
-                node->else_stmt = parse_do_body(p, else_tok.pos.line, "the body of a 'do' must be on the same line as 'else'");
-                break;
-            default:
-                node->else_stmt = bad_else_branch(p, "expected if statement block statement");
-                break;
-        }
-        break;
+        if (!parse_else_branch(p, node, Token_Kind::If, false, "expected if statement block statement")) break;
     }
-
-    const Pos end = link->else_stmt != nullptr ? end_of(link->else_stmt) : end_of(link->body);
-    for (vesk_ast::If_Stmt* s = first; s != nullptr; s = vesk_ast::as<vesk_ast::If_Stmt>(s->else_stmt)) {
-        s->node.stmt_base.end = end;
-    }
-    return vesk_ast::stmt_of(first);
+    return finish_chain(first, link);
 }
 
 Expr* convert_stmt_to_expr(Parse_State& p, Stmt* stmt, std::string_view expected) {
