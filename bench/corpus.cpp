@@ -8,20 +8,6 @@
 namespace vesk_bench {
 namespace {
 
-// xorshift32: small, fast and the same on every platform.
-struct Rng {
-    uint32_t state;
-    uint32_t next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    uint32_t below(uint32_t n) { return next() % n; }
-    bool chance(uint32_t percent) { return below(100) < percent; }
-    template <class T, size_t N>
-    const T& pick(const std::array<T, N>& a) { return a[below(static_cast<uint32_t>(N))]; }
-};
 
 constexpr std::array<std::string_view, 24> nouns = {
     "buffer", "count", "index", "node", "value", "result", "entry", "token", "offset", "length", "cursor", "name",

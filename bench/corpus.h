@@ -8,7 +8,25 @@
 #include <cstdint>
 #include <string>
 
+#include <array>
+
 namespace vesk_bench {
+
+/// xorshift32: a small, fast generator that gives the same numbers on every
+/// platform, so every run of a benchmark works on the same text.
+struct Rng {
+    uint32_t state;
+    uint32_t next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    uint32_t below(uint32_t n) { return next() % n; }
+    bool chance(uint32_t percent) { return below(100) < percent; }
+    template <class T, size_t N>
+    const T& pick(const std::array<T, N>& a) { return a[below(static_cast<uint32_t>(N))]; }
+};
 
 /// Vesk source text of about `target_bytes` bytes (it ends at a declaration
 /// boundary at or just past the target). Lexically clean: scanning it

@@ -18,6 +18,7 @@
 #include "core/vesk/parser/expect.h"
 #include "core/vesk/parser/grammar.h"
 #include "core/vesk/parser/parser.h"
+#include "bench/corpus.h"
 #include "core/vesk/parser/token_stream.h"
 
 namespace {
@@ -26,17 +27,7 @@ using vesk_tokenizer::Token_Kind;
 
 constexpr size_t corpus_bytes = 2 << 20;
 
-// A small deterministic generator (xorshift), so every run parses the same text.
-struct Rng {
-    uint32_t state;
-    uint32_t next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    uint32_t below(uint32_t n) { return next() % n; }
-};
+using vesk_bench::Rng;
 
 constexpr const char* names[] = {"x", "count", "self", "buf", "total_size", "node", "a", "value", "ctx", "item"};
 constexpr const char* operators[] = {" + ", " - ", " * ", " / ", " % ", " & ", " | ", " ~ ", " << ", " >> ",
