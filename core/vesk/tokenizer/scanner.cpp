@@ -62,44 +62,6 @@ constexpr std::array<uint8_t, 256> make_char_classes() {
 }
 constexpr std::array<uint8_t, 256> char_classes = make_char_classes();
 
-// Moves over the run of bytes of class `cls` that follows the current
-// character in one step, leaving the last byte of the run current (the
-// caller's loop then advances past it as usual). Only for ASCII classes
-// without NUL and line ends, which need no decoding, report nothing and keep
-// the line bookkeeping; the current character must not be a line end.
-inline void skip_run(Scan_State& s, uint8_t cls) {
-    const auto* src = reinterpret_cast<const uint8_t*>(s.source.data());
-    const auto len = static_cast<int64_t>(s.source.size());
-    int64_t p = s.next_offset;
-#if defined(__SSE2__)
-    // Comment text: sixteen bytes at a time while that stays inside the text.
-    if (cls == Line_Text || cls == Block_Text) {
-        const __m128i line_end = _mm_set1_epi8('\n');
-        const __m128i nul = _mm_setzero_si128();
-        const __m128i star = _mm_set1_epi8('*');
-        const __m128i slash = _mm_set1_epi8('/');
-        while (p + 16 <= len) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + p));
-            __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, line_end), _mm_cmpeq_epi8(v, nul));
-            if (cls == Block_Text) stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, star), _mm_cmpeq_epi8(v, slash)));
-            // The sign bit marks bytes from 0x80 on, which need decoding.
-            const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(stop, v)));
-            if (mask != 0) {
-                p += __builtin_ctz(mask);
-                break;
-            }
-            p += 16;
-        }
-    }
-#endif
-    while (p < len && (char_classes[src[p]] & cls) != 0) p++;
-    if (p > s.next_offset) {
-        s.rune_offset = p - 1;
-        s.current_rune = src[p - 1];
-        s.next_offset = p;
-    }
-}
-
 // Offset of the first byte at or after `p` that is not an ASCII letter, digit
 // or '_' (or `len`). Sixteen bytes at a time where that stays inside the text.
 inline int64_t end_of_ascii_ident_run(const uint8_t* src, int64_t p, int64_t len) {
@@ -142,6 +104,23 @@ inline int64_t end_of_comment_text(const uint8_t* src, int64_t p, int64_t len) {
 #endif
     while (p < len && (char_classes[src[p]] & cls) != 0) p++;
     return p;
+}
+
+// Moves over the run of comment text of class `cls` (`Line_Text` or
+// `Block_Text`) that follows the current character in one step, leaving the
+// last byte of the run current (the caller's loop then advances past it as
+// usual). The run holds no NUL, line end or non-ASCII byte, so it needs no
+// decoding, reports nothing and keeps the line bookkeeping; the current
+// character must not be a line end.
+template <uint8_t cls>
+inline void skip_run(Scan_State& s) {
+    const auto* src = reinterpret_cast<const uint8_t*>(s.source.data());
+    const int64_t p = end_of_comment_text<cls>(src, s.next_offset, static_cast<int64_t>(s.source.size()));
+    if (p > s.next_offset) {
+        s.rune_offset = p - 1;
+        s.current_rune = src[p - 1];
+        s.next_offset = p;
+    }
 }
 
 bool is_unicode_letter(int32_t r) {
@@ -472,7 +451,7 @@ std::string_view scan_comment(Scan_State& s) {
     const int64_t start = s.rune_offset - 1;
     if (s.current_rune == '/' || s.current_rune == '!') {
         while (s.current_rune != '\n' && s.current_rune >= 0) {
-            skip_run(s, Line_Text);
+            skip_run<Line_Text>(s);
             advance_rune(s);
         }
     } else {
@@ -481,7 +460,7 @@ std::string_view scan_comment(Scan_State& s) {
         advance_rune(s);
         int64_t depth = 1;
         while (s.current_rune >= 0 && depth > 0) {
-            if (s.current_rune != '\n') skip_run(s, Block_Text);
+            if (s.current_rune != '\n') skip_run<Block_Text>(s);
             const int32_t c = s.current_rune;
             advance_rune(s);
             if (c == '/' && s.current_rune == '*') {
