@@ -22,18 +22,10 @@ vesk_ast::Expr* skip_too_deep_expr(Parse_State& p) {
     for (;;) {
         const Token_Kind kind = p.current_token.kind;
         if (kind == Token_Kind::EOF_) break;
+        const int64_t delta = bracket_delta(kind);
+        if (delta < 0 && open_brackets == 0) break;  // the enclosing construct's closer
+        open_brackets += delta;
         switch (kind) {
-            case Token_Kind::Open_Paren:
-            case Token_Kind::Open_Bracket:
-            case Token_Kind::Open_Brace:
-                open_brackets += 1;
-                break;
-            case Token_Kind::Close_Paren:
-            case Token_Kind::Close_Bracket:
-            case Token_Kind::Close_Brace:
-                if (open_brackets == 0) goto done;
-                open_brackets -= 1;
-                break;
             case Token_Kind::Question:
             case Token_Kind::If:
             case Token_Kind::When:

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/vesk/parser/parse_state.h"
+#include "core/vesk/tokenizer/token.h"
 
 namespace vesk_ast {
 struct Expr;
@@ -38,6 +39,24 @@ public:
 private:
     Parse_State& p_;
 };
+
+/// How a token changes the bracket depth of skipped text: +1 for "(", "[" and
+/// "{", -1 for their closers, 0 for anything else.
+inline int64_t bracket_delta(vesk_tokenizer::Token_Kind kind) {
+    using K = vesk_tokenizer::Token_Kind;
+    switch (kind) {
+        case K::Open_Paren:
+        case K::Open_Bracket:
+        case K::Open_Brace:
+            return 1;
+        case K::Close_Paren:
+        case K::Close_Bracket:
+        case K::Close_Brace:
+            return -1;
+        default:
+            return 0;
+    }
+}
 
 /// Reports "expression is nested too deeply" at the current token (once until
 /// the nesting unwinds to the outermost level: the levels beside the first

@@ -1,5 +1,6 @@
 #include "core/vesk/parser/stmt.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "core/vesk/ast/ast.h"
@@ -41,20 +42,8 @@ Stmt* skip_too_deep_stmt(Parse_State& p) {
         const Token_Kind kind = p.current_token.kind;
         if (kind == Token_Kind::EOF_) break;
         if (open_brackets == 0 && (kind == Token_Kind::Close_Brace || (kind == Token_Kind::Case && skipped))) break;
-        switch (kind) {
-            case Token_Kind::Open_Paren:
-            case Token_Kind::Open_Bracket:
-            case Token_Kind::Open_Brace:
-                open_brackets += 1;
-                break;
-            case Token_Kind::Close_Paren:
-            case Token_Kind::Close_Bracket:
-            case Token_Kind::Close_Brace:
-                if (open_brackets > 0) open_brackets -= 1;
-                break;
-            default:
-                break;
-        }
+        // A stray ")" or "]" outside the skipped brackets is skipped like any token.
+        open_brackets = std::max<int64_t>(0, open_brackets + bracket_delta(kind));
         advance_token(p);
         skipped = true;
         if (open_brackets == 0 && kind == Token_Kind::Semicolon) break;
