@@ -3,9 +3,13 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "core/runtime/cancellation.h"
+
 namespace runtime {
 
 bool write_all_fd(int fd, std::string_view bytes) {
+    // All of it or nothing: a stopped thread must not leave half a line behind.
+    Cancellation_Off whole_write;
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {

@@ -1,5 +1,6 @@
 // Package loading on temporary directories.
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -309,6 +310,32 @@ TEST_F(Package_Test, ReadsLargeFilesWhole) {
     const Package_Result r = parse_package_from_path(path("pkg"), &p_);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(vesk_ast::find_file(r.pkg->files, path("pkg/big.vesk"))->comments.len, 1);
+}
+
+// A thread asked to stop while it reads a file finishes the read (closing the
+// descriptor in a destructor) and stops at its next cancellation point after it.
+TEST_F(Package_Test, AStopDuringAReadTakesEffectAfterIt) {
+    write("pkg/a.vesk", "package a\n");
+    struct Outcome {
+        std::string file;
+        bool read_returned = false;
+    } outcome;
+    outcome.file = path("pkg/a.vesk");
+    auto reader = [](void* data) -> void* {
+        auto* o = static_cast<Outcome*>(data);
+        pthread_cancel(pthread_self());  // pending: acted upon at the next cancellation point
+        const Read_Result r = read_source_file(o->file, runtime::heap_allocator());
+        o->read_returned = r.ok && r.text == "package a\n";
+        runtime::mem_free(runtime::heap_allocator(), const_cast<char*>(r.text.data()));
+        pthread_testcancel();
+        return nullptr;
+    };
+    pthread_t t;
+    ASSERT_EQ(pthread_create(&t, nullptr, reader, &outcome), 0);
+    void* result = nullptr;
+    ASSERT_EQ(pthread_join(t, &result), 0);
+    EXPECT_EQ(result, PTHREAD_CANCELED);
+    EXPECT_TRUE(outcome.read_returned);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/runtime/cancellation.h"
+
 namespace vesk_parser {
 
 namespace {
@@ -44,6 +46,8 @@ Path_Result absolute_path(std::string_view path, runtime::Allocator a) {
 }
 
 Source_Listing list_source_files(std::string_view dir, runtime::Allocator a) {
+    // Listing a directory is short and bounded; closedir must run whatever happens.
+    runtime::Cancellation_Off whole_listing;
     Source_Listing listing;
     char c_dir[PATH_MAX];
     if (!to_c_path(dir, c_dir)) return listing;
@@ -115,6 +119,9 @@ private:
 }  // namespace
 
 Read_Result read_source_file(std::string_view path, runtime::Allocator a) {
+    // Reading a regular file is bounded, and the descriptor is closed in a
+    // destructor, where no cancellation point may be met.
+    runtime::Cancellation_Off whole_read;
     char c_path[PATH_MAX];
     if (!to_c_path(path, c_path)) return {};
 
