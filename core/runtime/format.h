@@ -38,7 +38,7 @@ std::string_view level_name(Logger_Level level);
 }  // namespace runtime
 
 // Each formatter renders its value to text first, then takes the usual string
-// specifications (width, fill, alignment) from fmt's own string formatter.
+// format options (width, fill, alignment) from fmt's own string formatter.
 
 template <>
 struct fmt::formatter<runtime::Byte_Count> : fmt::formatter<std::string_view> {
