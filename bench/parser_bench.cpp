@@ -23,7 +23,7 @@
 #include "core/mem/tracking_allocator.h"
 #include "core/runtime/context.h"
 #include "core/vesk/ast/ast.h"
-#include "core/vesk/ast/clone.h"
+#include "core/vesk/ast/new_node.h"
 #include "core/vesk/parser/parser.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "core/runtime/context.h"
 #include "core/runtime/temp_arena.h"
 #include "core/vesk/ast/ast.h"
-#include "core/vesk/ast/clone.h"
+#include "core/vesk/ast/new_node.h"
 #include "core/vesk/parser/grammar.h"
 #include "core/vesk/parser/parser.h"
 #include "core/vesk/parser/token_stream.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "core/vesk/ast/ast.h"
-#include "core/vesk/ast/clone.h"
+#include "core/vesk/ast/new_node.h"
 #include "core/vesk/parser/expect.h"
 #include "core/vesk/parser/grammar.h"
 #include "core/vesk/parser/nesting.h"

@@ -2,7 +2,7 @@
 
 #include "core/runtime/context.h"
 #include "core/vesk/ast/ast.h"
-#include "core/vesk/ast/clone.h"
+#include "core/vesk/ast/new_node.h"
 #include "core/vesk/parser/diagnostics.h"
 #include "core/vesk/parser/expect.h"
 #include "core/vesk/parser/grammar.h"

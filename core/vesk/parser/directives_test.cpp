@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/vesk/ast/unwrap.h"
 #include "core/vesk/parser/expr_test_support.h"
 #include "core/vesk/parser/nesting.h"
 

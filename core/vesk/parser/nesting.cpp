@@ -1,7 +1,7 @@
 #include "core/vesk/parser/nesting.h"
 
 #include "core/vesk/ast/ast.h"
-#include "core/vesk/ast/clone.h"
+#include "core/vesk/ast/new_node.h"
 #include "core/vesk/parser/diagnostics.h"
 #include "core/vesk/parser/token_stream.h"
 

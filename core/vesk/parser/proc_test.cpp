@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/vesk/ast/unwrap.h"
 #include "core/vesk/parser/expr_test_support.h"
 #include "core/vesk/parser/nesting.h"
 #include "core/vesk/parser/stmt_test_support.h"

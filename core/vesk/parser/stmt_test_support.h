@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/vesk/ast/ast.h"
-#include "core/vesk/ast/clone.h"
+#include "core/vesk/ast/new_node.h"
 #include "core/vesk/parser/expr_test_support.h"
 #include "core/vesk/parser/stmt.h"
 

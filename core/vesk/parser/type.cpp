@@ -1,7 +1,7 @@
 // Types: an operand with its postfix forms, parsed where a type may stand.
 
 #include "core/vesk/ast/ast.h"
-#include "core/vesk/ast/clone.h"
+#include "core/vesk/ast/new_node.h"
 #include "core/vesk/parser/diagnostics.h"
 #include "core/vesk/parser/grammar.h"
 #include "core/vesk/parser/state_guards.h"

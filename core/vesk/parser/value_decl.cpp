@@ -2,7 +2,7 @@
 
 #include "core/runtime/slice.h"
 #include "core/vesk/ast/ast.h"
-#include "core/vesk/ast/clone.h"
+#include "core/vesk/ast/new_node.h"
 #include "core/vesk/parser/diagnostics.h"
 #include "core/vesk/parser/grammar.h"
 #include "core/vesk/parser/recovery.h"

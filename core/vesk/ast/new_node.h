@@ -1,6 +1,5 @@
 #pragma once
-// The constructors of syntax-tree nodes and the two procedures that look
-// through wrapper expressions.
+// The constructors of syntax-tree nodes.
 //
 // Every node is made here: one zero-filled allocation from the context
 // allocator, the head's positions, and the self-references of the head set,
@@ -67,13 +66,5 @@ template <End_Node_Constructible T, class E>
 T* new_from_pos_and_end_node(const vesk_tokenizer::Pos& pos, const E* end_node) {
     return new_from_pos_and_end_node<T>(pos, base_node(end_node));
 }
-
-/// Looks through parentheses: the first expression that is not a
-/// `Paren_Expr`, or a `Paren_Expr` with no inner expression; nil for nil.
-Expr* unparen_expr(Expr* e);
-
-/// Looks through parentheses, `or_return` and `or_break`/`or_continue`
-/// suffixes (not through `or_else`); nil for nil.
-Expr* strip_or_return_expr(Expr* e);
 
 }  // namespace vesk_ast
