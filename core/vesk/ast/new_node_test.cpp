@@ -114,7 +114,7 @@ TEST_F(Recording_Test, AllocatorTellsTheModesApart) {
 template <size_t... I>
 auto all_node_types(std::index_sequence<I...>)
     -> ::testing::Types<typename Node_Type_Of<static_cast<Any_Node_Tag>(I + 1)>::type...>;
-using All_Node_Types = decltype(all_node_types(std::make_index_sequence<node_type_count>{}));
+using All_Node_Types = decltype(all_node_types(std::make_index_sequence<NODE_TYPE_COUNT>{}));
 
 template <class T>
 constexpr const char* node_type_name = nullptr;
@@ -138,11 +138,13 @@ constexpr Head_Kind head_kind_of_field() {
     else return Head_Kind::Node;
 }
 
-// The head each tag range has in the tree format, independent of the list.
+// The head a tag calls for: expressions and statements each in their own
+// range of tags, the declarations at the end of the statements' range.
 constexpr Head_Kind expected_head_kind(uint64_t tag) {
-    if (tag >= 4 && tag <= 52) return Head_Kind::Expr;
-    if (tag >= 53 && tag <= 70) return Head_Kind::Stmt;
-    if (tag >= 71 && tag <= 76) return Head_Kind::Decl;
+    if (tag > EXPR_TAG_OFFSET && tag <= EXPR_TAG_OFFSET + EXPR_TYPE_COUNT) return Head_Kind::Expr;
+    if (tag > STMT_TAG_OFFSET && tag <= STMT_TAG_OFFSET + STMT_TYPE_COUNT) {
+        return tag >= static_cast<uint64_t>(node_tag_of<Bad_Decl>) ? Head_Kind::Decl : Head_Kind::Stmt;
+    }
     return Head_Kind::Node;
 }
 
@@ -194,15 +196,15 @@ TYPED_TEST(Every_Node, ConstructedZeroedWithItsTagsAndSelfReferences) {
     // The head its tag range calls for, with the second self-reference when it has one.
     EXPECT_EQ(head_kind_of_field<H>(), expected_head_kind(tag));
     if constexpr (std::is_same_v<H, Expr>) {
-        EXPECT_EQ(static_cast<uint64_t>(n->node.derived_expr.tag), tag - 3);
+        EXPECT_EQ(static_cast<uint64_t>(n->node.derived_expr.tag), tag - EXPR_TAG_OFFSET);
         EXPECT_EQ(n->node.derived_expr.ptr, static_cast<void*>(n));
         EXPECT_EQ(as<T>(&n->node), n);
     } else if constexpr (std::is_same_v<H, Stmt>) {
-        EXPECT_EQ(static_cast<uint64_t>(n->node.derived_stmt.tag), tag - 52);
+        EXPECT_EQ(static_cast<uint64_t>(n->node.derived_stmt.tag), tag - STMT_TAG_OFFSET);
         EXPECT_EQ(n->node.derived_stmt.ptr, static_cast<void*>(n));
         EXPECT_EQ(as<T>(&n->node), n);
     } else if constexpr (std::is_same_v<H, Decl>) {
-        EXPECT_EQ(static_cast<uint64_t>(n->node.decl_base.derived_stmt.tag), tag - 52);
+        EXPECT_EQ(static_cast<uint64_t>(n->node.decl_base.derived_stmt.tag), tag - STMT_TAG_OFFSET);
         EXPECT_EQ(n->node.decl_base.derived_stmt.ptr, static_cast<void*>(n));
         EXPECT_EQ(as<T>(&n->node), n);
         EXPECT_EQ(as<T>(&n->node.decl_base), n);
@@ -240,7 +242,7 @@ constexpr bool end_node_form_exactly_for_listed(std::index_sequence<I...>) {
                  static_cast<End_Node_Types*>(nullptr))) &&
             ...);
 }
-static_assert(end_node_form_exactly_for_listed(std::make_index_sequence<node_type_count>{}),
+static_assert(end_node_form_exactly_for_listed(std::make_index_sequence<NODE_TYPE_COUNT>{}),
               "the end-node constructor must exist for exactly the listed types");
 static_assert(!Has_End_Node_Constructor<Ident> && !Has_End_Node_Constructor<Binary_Expr> &&
               !Has_End_Node_Constructor<Value_Decl> && Has_End_Node_Constructor<Bit_Field_Field>);

@@ -15,6 +15,7 @@
 //     }
 //     if (Paren_Expr* p = as<Paren_Expr>(e)) ...
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -33,23 +34,23 @@ struct Decl;
 
 // ---- Tags ----------------------------------------------------------------------
 
-/// Tag of `Any_Node`: 0 for no node, then every node type in list order (1..80).
+/// Tag of `Any_Node`: 0 for no node, then every node type in list order.
 enum class Any_Node_Tag : uint64_t {
     None = 0,
 #define VESK_AST_NODE(tag, Name, Head, end_node_form) Name,
 #include "core/vesk/ast/node_kinds.def"
 };
 
-/// Tag of `Any_Expr`: 0 for no node, then the 49 expression and type nodes
-/// (the `Any_Node` tag minus 3).
+/// Tag of `Any_Expr`: 0 for no node, then the expression and type nodes in
+/// list order (the `Any_Node` tag minus `EXPR_TAG_OFFSET`).
 enum class Any_Expr_Tag : uint64_t {
     None = 0,
 #define VESK_AST_EXPR(tag, Name, end_node_form) Name,
 #include "core/vesk/ast/node_kinds.def"
 };
 
-/// Tag of `Any_Stmt`: 0 for no node, then the 18 statements and the 6
-/// declarations (the `Any_Node` tag minus 52).
+/// Tag of `Any_Stmt`: 0 for no node, then the statements and the
+/// declarations in list order (the `Any_Node` tag minus `STMT_TAG_OFFSET`).
 enum class Any_Stmt_Tag : uint64_t {
     None = 0,
 #define VESK_AST_STMT(tag, Name, end_node_form) Name,
@@ -58,10 +59,38 @@ enum class Any_Stmt_Tag : uint64_t {
 };
 
 /// Number of node types (the highest `Any_Node` tag).
-inline constexpr uint64_t node_type_count = 0
+inline constexpr uint64_t NODE_TYPE_COUNT = 0
 #define VESK_AST_NODE(tag, Name, Head, end_node_form) +1
 #include "core/vesk/ast/node_kinds.def"
     ;
+
+/// Number of expression and type nodes (the highest `Any_Expr` tag).
+inline constexpr uint64_t EXPR_TYPE_COUNT = 0
+#define VESK_AST_EXPR(tag, Name, end_node_form) +1
+#include "core/vesk/ast/node_kinds.def"
+    ;
+
+/// Number of statement and declaration nodes (the highest `Any_Stmt` tag).
+inline constexpr uint64_t STMT_TYPE_COUNT = 0
+#define VESK_AST_STMT(tag, Name, end_node_form) +1
+#define VESK_AST_DECL(tag, Name, end_node_form) +1
+#include "core/vesk/ast/node_kinds.def"
+    ;
+
+/// Number of node types listed before the first expression: an `Any_Expr`
+/// tag is the `Any_Node` tag minus this.
+inline constexpr uint64_t EXPR_TAG_OFFSET = std::min({
+#define VESK_AST_EXPR(tag, Name, end_node_form) static_cast<uint64_t>(Any_Node_Tag::Name),
+#include "core/vesk/ast/node_kinds.def"
+}) - 1;
+
+/// Number of node types listed before the first statement or declaration:
+/// an `Any_Stmt` tag is the `Any_Node` tag minus this.
+inline constexpr uint64_t STMT_TAG_OFFSET = std::min({
+#define VESK_AST_STMT(tag, Name, end_node_form) static_cast<uint64_t>(Any_Node_Tag::Name),
+#define VESK_AST_DECL(tag, Name, end_node_form) static_cast<uint64_t>(Any_Node_Tag::Name),
+#include "core/vesk/ast/node_kinds.def"
+}) - 1;
 
 /// Which head a node type begins with.
 enum class Head_Kind : uint8_t {
@@ -73,7 +102,7 @@ enum class Head_Kind : uint8_t {
 
 // ---- Type <-> tag ----------------------------------------------------------------
 
-/// Compile-time facts of a node type; defined only for the 80 node types.
+/// Compile-time facts of a node type; defined only for the node types.
 template <class T>
 struct Node_Traits;
 
@@ -98,7 +127,7 @@ struct Node_Type_Of;
                   "node_kinds.def: " #Name " is out of its tag order");
 #include "core/vesk/ast/node_kinds.def"
 
-/// Whether `T` is one of the 80 node types.
+/// Whether `T` is one of the node types.
 template <class T>
 concept Node_Type = requires { Node_Traits<std::remove_cv_t<T>>::tag; };
 
@@ -127,28 +156,26 @@ inline constexpr Any_Node_Tag node_tag_of = Node_Traits<std::remove_cv_t<T>>::ta
 /// The `Any_Expr` tag of an expression node type.
 template <Expr_Node T>
 inline constexpr Any_Expr_Tag expr_tag_of =
-    static_cast<Any_Expr_Tag>(static_cast<uint64_t>(node_tag_of<T>) - 3);
+    static_cast<Any_Expr_Tag>(static_cast<uint64_t>(node_tag_of<T>) - EXPR_TAG_OFFSET);
 
 /// The `Any_Stmt` tag of a statement or declaration node type.
 template <Stmt_Node T>
 inline constexpr Any_Stmt_Tag stmt_tag_of =
-    static_cast<Any_Stmt_Tag>(static_cast<uint64_t>(node_tag_of<T>) - 52);
+    static_cast<Any_Stmt_Tag>(static_cast<uint64_t>(node_tag_of<T>) - STMT_TAG_OFFSET);
 
-// The offsets between the unions are fixed by the language's tree format; check
-// them against the enumerations that the list produced.
-#define VESK_AST_EXPR(tag_number, Name, end_node_form)                                  \
-    static_assert(expr_tag_of<Name> == Any_Expr_Tag::Name && tag_number >= 4 && tag_number <= 52, \
-                  #Name ": expression tags are the node tags minus 3");
-#define VESK_AST_STMT(tag_number, Name, end_node_form)                                  \
-    static_assert(stmt_tag_of<Name> == Any_Stmt_Tag::Name && tag_number >= 53 && tag_number <= 70, \
-                  #Name ": statement tags are the node tags minus 52");
-#define VESK_AST_DECL(tag_number, Name, end_node_form)                                  \
-    static_assert(stmt_tag_of<Name> == Any_Stmt_Tag::Name && tag_number >= 71 && tag_number <= 76, \
-                  #Name ": declaration tags are the node tags minus 52");
+// Each union lists its node types in the order of the whole list, with no
+// other type between them, so one offset maps every tag of the list to the
+// tag of its union (and the pinned tag numbers fix the offsets).
+#define VESK_AST_EXPR(tag_number, Name, end_node_form)     \
+    static_assert(expr_tag_of<Name> == Any_Expr_Tag::Name, \
+                  #Name ": the expressions must stand together in node_kinds.def");
+#define VESK_AST_STMT(tag_number, Name, end_node_form)     \
+    static_assert(stmt_tag_of<Name> == Any_Stmt_Tag::Name, \
+                  #Name ": the statements and declarations must stand together in node_kinds.def");
+#define VESK_AST_DECL(tag_number, Name, end_node_form)     \
+    static_assert(stmt_tag_of<Name> == Any_Stmt_Tag::Name, \
+                  #Name ": the statements and declarations must stand together in node_kinds.def");
 #include "core/vesk/ast/node_kinds.def"
-static_assert(node_type_count == 80);
-static_assert(static_cast<uint64_t>(Any_Expr_Tag::Bit_Field_Type) == 49);
-static_assert(static_cast<uint64_t>(Any_Stmt_Tag::Foreign_Import_Decl) == 24);
 
 // ---- Tagged unions ---------------------------------------------------------------
 
