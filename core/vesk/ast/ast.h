@@ -2,7 +2,8 @@
 // The syntax tree: the nodes that frame a parse (package, file, comment group)
 // and, through the headers it includes, every other node type, head and
 // tagged union. Include this one header to use the tree; new_node.h adds the
-// constructors and unwrap.h the wrapper-expression helpers.
+// constructors, unwrap.h the wrapper-expression helpers and children.h the
+// children of each node type.
 //
 // Nodes are plain records allocated zeroed from the context allocator of the
 // thread that parses; nothing in the tree is freed one by one, so every member

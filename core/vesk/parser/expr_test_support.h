@@ -9,13 +9,16 @@
 // procedure types, literals and field lists print as told at `print_proc_type`,
 // `print_field_list` and `body_text`;
 // `nil` stands for an absent child, `Bad` for a `Bad_Expr`. With positions,
-// each node's head is followed by `@line:col-line:col`.
+// each node's head is followed by `@line:col-line:col`. A node printed as its
+// head and then every child in field order takes its children from the
+// tree's own list (children.h); the others name the fields they print.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/vesk/ast/ast.h"
+#include "core/vesk/ast/children.h"
 #include "core/vesk/parser/grammar.h"
 #include "core/vesk/parser/parser_test_support.h"
 
@@ -50,6 +53,33 @@ struct Expr_Printer {
     }
 
     void child(const vesk_ast::Ident* ident) { child(ident != nullptr ? &ident->node : nullptr); }
+
+    void child(const vesk_ast::Call_Expr* call) { child(vesk_ast::expr_of(call)); }
+
+    // A bit field's field: "(bits name type size)".
+    void child(const vesk_ast::Bit_Field_Field* f) {
+        out += " (";
+        node_head("bits", f->node);
+        children(f);
+        out += ')';
+    }
+
+    void child(const vesk_ast::Field* f) {
+        out += ' ';
+        print_field(f);
+    }
+
+    template <class P>
+    void child(const runtime::Slice<P>& list) {
+        for (const P element : list) child(element);
+    }
+
+    // Every child of `n` in field order, each after a space: "nil" for an
+    // absent one, a list element by element.
+    template <class T>
+    void children(const T* n) {
+        vesk_ast::for_each_child_field(*n, [this](const auto& field) { child(field); });
+    }
 
     void word(std::string_view text) {
         out += ' ';
@@ -101,10 +131,7 @@ struct Expr_Printer {
         }
         out += '(';
         node_head("fields", list->node);
-        for (const vesk_ast::Field* f : list->list) {
-            out += ' ';
-            print_field(f);
-        }
+        children(list);
         out += ')';
     }
 
@@ -167,7 +194,7 @@ struct Expr_Printer {
             }
             case Any_Expr_Tag::Ellipsis:
                 open("..", e);
-                child(node_as<Ellipsis>(e)->expr);
+                children(node_as<Ellipsis>(e));
                 break;
             case Any_Expr_Tag::Proc_Type:
                 print_proc_type(node_as<Proc_Type>(e));
@@ -186,14 +213,13 @@ struct Expr_Printer {
                 if (l->inlining == Proc_Inlining::No_Inline) word("no_inline");
                 break;
             }
-            case Any_Expr_Tag::Proc_Group: {
+            case Any_Expr_Tag::Proc_Group:
                 open("group", e);
-                for (const Expr* a : node_as<Proc_Group>(e)->args) child(a);
+                children(node_as<Proc_Group>(e));
                 break;
-            }
             case Any_Expr_Tag::Paren_Expr:
                 open("paren", e);
-                child(node_as<Paren_Expr>(e)->expr);
+                children(node_as<Paren_Expr>(e));
                 break;
             case Any_Expr_Tag::Unary_Expr: {
                 const auto* u = node_as<Unary_Expr>(e);
@@ -204,8 +230,7 @@ struct Expr_Printer {
             case Any_Expr_Tag::Binary_Expr: {
                 const auto* b = node_as<Binary_Expr>(e);
                 open(b->op.text, e);
-                child(b->left);
-                child(b->right);
+                children(b);
                 break;
             }
             case Any_Expr_Tag::Ternary_If_Expr: {
@@ -231,31 +256,27 @@ struct Expr_Printer {
                 child(t->y);
                 break;
             }
-            case Any_Expr_Tag::Or_Else_Expr: {
-                const auto* o = node_as<Or_Else_Expr>(e);
+            case Any_Expr_Tag::Or_Else_Expr:
                 open("or_else", e);
-                child(o->x);
-                child(o->y);
+                children(node_as<Or_Else_Expr>(e));
                 break;
-            }
             case Any_Expr_Tag::Implicit_Selector_Expr:
                 open("implicit.", e);
-                child(node_as<Implicit_Selector_Expr>(e)->field);
+                children(node_as<Implicit_Selector_Expr>(e));
                 break;
             case Any_Expr_Tag::Type_Cast: {
                 const auto* c = node_as<Type_Cast>(e);
                 open(c->tok.text, e);
-                child(c->type);
-                child(c->expr);
+                children(c);
                 break;
             }
             case Any_Expr_Tag::Auto_Cast:
                 open("auto_cast", e);
-                child(node_as<Auto_Cast>(e)->expr);
+                children(node_as<Auto_Cast>(e));
                 break;
             case Any_Expr_Tag::Distinct_Type:
                 open("distinct", e);
-                child(node_as<Distinct_Type>(e)->type);
+                children(node_as<Distinct_Type>(e));
                 break;
             case Any_Expr_Tag::Poly_Type: {
                 const auto* t = node_as<Poly_Type>(e);
@@ -270,7 +291,7 @@ struct Expr_Printer {
                 break;
             case Any_Expr_Tag::Multi_Pointer_Type:
                 open("[^]", e);
-                child(node_as<Multi_Pointer_Type>(e)->elem);
+                children(node_as<Multi_Pointer_Type>(e));
                 break;
             case Any_Expr_Tag::Dynamic_Array_Type:
                 open("[dynamic]", e);
@@ -283,21 +304,14 @@ struct Expr_Printer {
                 child(a->elem);
                 break;
             }
-            case Any_Expr_Tag::Map_Type: {
-                const auto* m = node_as<Map_Type>(e);
+            case Any_Expr_Tag::Map_Type:
                 open("map", e);
-                child(m->key);
-                child(m->value);
+                children(node_as<Map_Type>(e));
                 break;
-            }
-            case Any_Expr_Tag::Matrix_Type: {
-                const auto* m = node_as<Matrix_Type>(e);
+            case Any_Expr_Tag::Matrix_Type:
                 open("matrix", e);
-                child(m->row_count);
-                child(m->column_count);
-                child(m->elem);
+                children(node_as<Matrix_Type>(e));
                 break;
-            }
             case Any_Expr_Tag::Comp_Lit: {
                 const auto* c = node_as<Comp_Lit>(e);
                 open("lit", e);
@@ -305,20 +319,14 @@ struct Expr_Printer {
                 for (const Expr* el : c->elems) child(el);
                 break;
             }
-            case Any_Expr_Tag::Field_Value: {
-                const auto* f = node_as<Field_Value>(e);
+            case Any_Expr_Tag::Field_Value:
                 open("=", e);
-                child(f->field);
-                child(f->value);
+                children(node_as<Field_Value>(e));
                 break;
-            }
-            case Any_Expr_Tag::Index_Expr: {
-                const auto* i = node_as<Index_Expr>(e);
+            case Any_Expr_Tag::Index_Expr:
                 open("index", e);
-                child(i->expr);
-                child(i->index);
+                children(node_as<Index_Expr>(e));
                 break;
-            }
             case Any_Expr_Tag::Slice_Expr: {
                 const auto* s = node_as<Slice_Expr>(e);
                 open("slice", e);
@@ -328,35 +336,27 @@ struct Expr_Printer {
                 child(s->high);
                 break;
             }
-            case Any_Expr_Tag::Matrix_Index_Expr: {
-                const auto* m = node_as<Matrix_Index_Expr>(e);
+            case Any_Expr_Tag::Matrix_Index_Expr:
                 open("mindex", e);
-                child(m->expr);
-                child(m->row_index);
-                child(m->column_index);
+                children(node_as<Matrix_Index_Expr>(e));
                 break;
-            }
             case Any_Expr_Tag::Selector_Expr: {
                 const auto* s = node_as<Selector_Expr>(e);
                 open(s->op.text, e);
-                child(s->expr);
-                child(s->field);
+                children(s);
                 break;
             }
-            case Any_Expr_Tag::Type_Assertion: {
-                const auto* t = node_as<Type_Assertion>(e);
+            case Any_Expr_Tag::Type_Assertion:
                 open("assert", e);
-                child(t->expr);
-                child(t->type);
+                children(node_as<Type_Assertion>(e));
                 break;
-            }
             case Any_Expr_Tag::Deref_Expr:
                 open("deref", e);
-                child(node_as<Deref_Expr>(e)->expr);
+                children(node_as<Deref_Expr>(e));
                 break;
             case Any_Expr_Tag::Or_Return_Expr:
                 open("or_return", e);
-                child(node_as<Or_Return_Expr>(e)->expr);
+                children(node_as<Or_Return_Expr>(e));
                 break;
             case Any_Expr_Tag::Or_Branch_Expr: {
                 const auto* o = node_as<Or_Branch_Expr>(e);
@@ -368,8 +368,7 @@ struct Expr_Printer {
             case Any_Expr_Tag::Call_Expr: {
                 const auto* c = node_as<Call_Expr>(e);
                 open("call", e);
-                child(c->expr);
-                for (const Expr* a : c->args) child(a);
+                children(c);
                 if (c->ellipsis.kind != Token_Kind::Invalid) {
                     word("|");
                     word(c->ellipsis.text);
@@ -377,13 +376,10 @@ struct Expr_Printer {
                 }
                 break;
             }
-            case Any_Expr_Tag::Selector_Call_Expr: {
-                const auto* s = node_as<Selector_Call_Expr>(e);
+            case Any_Expr_Tag::Selector_Call_Expr:
                 open("selcall", e);
-                child(s->expr);
-                child(vesk_ast::expr_of(s->call));
+                children(node_as<Selector_Call_Expr>(e));
                 break;
-            }
             case Any_Expr_Tag::Struct_Type: {
                 // "(struct #flags... #align a #field_align f (params) where c... (fields))"
                 const auto* s = node_as<Struct_Type>(e);
@@ -433,14 +429,11 @@ struct Expr_Printer {
                 for (const Expr* v : u->variants) child(v);
                 break;
             }
-            case Any_Expr_Tag::Enum_Type: {
+            case Any_Expr_Tag::Enum_Type:
                 // "(enum base elems...)", nil for no base type
-                const auto* en = node_as<Enum_Type>(e);
                 open("enum", e);
-                child(en->base_type);
-                for (const Expr* f : en->fields) child(f);
+                children(node_as<Enum_Type>(e));
                 break;
-            }
             case Any_Expr_Tag::Bit_Set_Type: {
                 // "(bit_set elem underlying)", the last when present
                 const auto* b = node_as<Bit_Set_Type>(e);
@@ -449,41 +442,28 @@ struct Expr_Printer {
                 if (b->underlying != nullptr) child(b->underlying);
                 break;
             }
-            case Any_Expr_Tag::Bit_Field_Type: {
+            case Any_Expr_Tag::Bit_Field_Type:
                 // "(bit_field backing (bits name type size)...)", nil for no backing type
-                const auto* b = node_as<Bit_Field_Type>(e);
                 open("bit_field", e);
-                child(b->backing_type);
-                for (const Bit_Field_Field* f : b->fields) {
-                    out += " (";
-                    node_head("bits", f->node);
-                    child(f->name);
-                    child(f->type);
-                    child(f->bit_size);
-                    out += ')';
-                }
+                children(node_as<Bit_Field_Type>(e));
                 break;
-            }
             case Any_Expr_Tag::Basic_Directive:
                 head(fmt::format("#{}", node_as<Basic_Directive>(e)->name), e);
                 return;
             case Any_Expr_Tag::Tag_Expr: {
                 const auto* t = node_as<Tag_Expr>(e);
                 open(fmt::format("#{}", t->name), e);
-                child(t->expr);
+                children(t);
                 break;
             }
             case Any_Expr_Tag::Helper_Type:
                 open("#type", e);
-                child(node_as<Helper_Type>(e)->type);
+                children(node_as<Helper_Type>(e));
                 break;
-            case Any_Expr_Tag::Relative_Type: {
-                const auto* r = node_as<Relative_Type>(e);
+            case Any_Expr_Tag::Relative_Type:
                 open("relative", e);
-                child(r->tag);
-                child(r->type);
+                children(node_as<Relative_Type>(e));
                 break;
-            }
             case Any_Expr_Tag::Inline_Asm_Expr: {
                 // "(asm params... -> result #options... text constraints)"
                 const auto* a = node_as<Inline_Asm_Expr>(e);

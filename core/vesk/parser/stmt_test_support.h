@@ -10,13 +10,16 @@
 //   (var [names] T [values]) / (const ...)   BadStmt  BadDecl  empty
 //   (import name "path")  (#name S) for a tag statement
 // A statement's state flags follow its head as `!bc` / `!nbc`; with
-// positions, heads are followed by `@line:col-line:col`.
+// positions, heads are followed by `@line:col-line:col`. As for expressions,
+// the children come from the tree's own list where the form prints them all
+// in field order.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/vesk/ast/ast.h"
+#include "core/vesk/ast/children.h"
 #include "core/vesk/ast/new_node.h"
 #include "core/vesk/parser/expr_test_support.h"
 #include "core/vesk/parser/stmt.h"
@@ -74,6 +77,32 @@ struct Stmt_Printer {
         out() += ':';
     }
 
+    // A child field after a space: an expression list in brackets, a
+    // statement list statement by statement.
+    void child(const vesk_ast::Expr* e) { expr(e); }
+    void child(const vesk_ast::Stmt* s) { stmt(s); }
+    void child(runtime::Slice<vesk_ast::Expr*> es) { list(es); }
+    void child(runtime::Slice<vesk_ast::Stmt*> ss) {
+        for (const vesk_ast::Stmt* s : ss) stmt(s);
+    }
+
+    // Every child of `n` in field order.
+    template <class T>
+    void children(const T* n) {
+        vesk_ast::for_each_child_field(*n, [this](const auto& field) { child(field); });
+    }
+
+    // A labelled statement: "label:(text children...)", its label before the
+    // parenthesis rather than among the children.
+    template <class T>
+    void labelled(std::string_view text, const vesk_ast::Stmt* s, const T* n) {
+        label(n->label);
+        open(text, s);
+        vesk_ast::for_each_child_field(*n, [this, n](const auto& field) {
+            if (static_cast<const void*>(&field) != static_cast<const void*>(&n->label)) child(field);
+        });
+    }
+
     void print(const vesk_ast::Stmt* s) {
         using namespace vesk_ast;
         if (s == nullptr) {
@@ -92,19 +121,18 @@ struct Stmt_Printer {
                 return;
             case Any_Stmt_Tag::Expr_Stmt:
                 open("expr", s);
-                expr(stmt_node<Expr_Stmt>(s)->expr);
+                children(stmt_node<Expr_Stmt>(s));
                 break;
             case Any_Stmt_Tag::Tag_Stmt: {
                 const auto* t = stmt_node<Tag_Stmt>(s);
                 open(fmt::format("#{}", t->name), s);
-                stmt(t->stmt);
+                children(t);
                 break;
             }
             case Any_Stmt_Tag::Assign_Stmt: {
                 const auto* a = stmt_node<Assign_Stmt>(s);
                 open(a->op.text, s);
-                list(a->lhs);
-                list(a->rhs);
+                children(a);
                 break;
             }
             case Any_Stmt_Tag::Block_Stmt: {
@@ -150,51 +178,26 @@ struct Stmt_Printer {
                 break;
             case Any_Stmt_Tag::Defer_Stmt:
                 open("defer", s);
-                stmt(stmt_node<Defer_Stmt>(s)->stmt);
+                children(stmt_node<Defer_Stmt>(s));
                 break;
-            case Any_Stmt_Tag::For_Stmt: {
-                const auto* f = stmt_node<For_Stmt>(s);
-                label(f->label);
-                open("for", s);
-                stmt(f->init);
-                expr(f->cond);
-                stmt(f->post);
-                stmt(f->body);
+            case Any_Stmt_Tag::For_Stmt:
+                labelled("for", s, stmt_node<For_Stmt>(s));
                 break;
-            }
             case Any_Stmt_Tag::Range_Stmt: {
                 const auto* r = stmt_node<Range_Stmt>(s);
-                label(r->label);
-                open(r->reverse ? "for-in-reverse" : "for-in", s);
-                list(r->vals);
-                expr(r->expr);
-                stmt(r->body);
+                labelled(r->reverse ? "for-in-reverse" : "for-in", s, r);
                 break;
             }
-            case Any_Stmt_Tag::Inline_Range_Stmt: {
-                const auto* r = stmt_node<Inline_Range_Stmt>(s);
-                label(r->label);
-                open("inline-for", s);
-                expr(r->val0);
-                expr(r->val1);
-                expr(r->expr);
-                stmt(r->body);
+            case Any_Stmt_Tag::Inline_Range_Stmt:
+                labelled("inline-for", s, stmt_node<Inline_Range_Stmt>(s));
                 break;
-            }
-            case Any_Stmt_Tag::Case_Clause: {
-                const auto* c = stmt_node<Case_Clause>(s);
+            case Any_Stmt_Tag::Case_Clause:
                 open("case", s);
-                list(c->list);
-                for (const Stmt* inner : c->body) stmt(inner);
+                children(stmt_node<Case_Clause>(s));
                 break;
-            }
             case Any_Stmt_Tag::Switch_Stmt: {
                 const auto* w = stmt_node<Switch_Stmt>(s);
-                label(w->label);
-                open(w->partial ? "switch-partial" : "switch", s);
-                stmt(w->init);
-                expr(w->cond);
-                stmt(w->body);
+                labelled(w->partial ? "switch-partial" : "switch", s, w);
                 break;
             }
             case Any_Stmt_Tag::Type_Switch_Stmt: {
