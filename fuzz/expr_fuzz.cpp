@@ -4,17 +4,20 @@
 // type position). Checks that nothing crashes or hangs, that the fields a
 // construct changes for its own duration are back afterwards, that every
 // error is counted, and that every node of the tree is whole (walked without
-// recursion, as hostile input makes deep trees).
+// recursion, as hostile input makes deep trees, through the children that the
+// tree names for each node type).
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/runtime/context.h"
 #include "core/runtime/temp_arena.h"
 #include "core/vesk/ast/ast.h"
+#include "core/vesk/ast/children.h"
 #include "core/vesk/ast/new_node.h"
 #include "core/vesk/parser/grammar.h"
 #include "core/vesk/parser/parser.h"
@@ -34,90 +37,36 @@ void require(bool condition) {
     if (!condition) __builtin_trap();
 }
 
-// Pushes the children of `e` (nil ones included; the walk skips them).
-void push_children(const Expr* e, std::vector<const Expr*>& stack) {
-    auto push = [&stack](const auto* child) {
-        if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<decltype(child)>>, Expr>) {
-            stack.push_back(child);
-        } else {
-            stack.push_back(child != nullptr ? &child->node : nullptr);
-        }
-    };
-    switch (e->derived_expr.tag) {
-        case Any_Expr_Tag::Unary_Expr: push(as<Unary_Expr>(e)->expr); break;
-        case Any_Expr_Tag::Binary_Expr: push(as<Binary_Expr>(e)->left); push(as<Binary_Expr>(e)->right); break;
-        case Any_Expr_Tag::Paren_Expr: push(as<Paren_Expr>(e)->expr); break;
-        case Any_Expr_Tag::Selector_Expr: push(as<Selector_Expr>(e)->expr); push(as<Selector_Expr>(e)->field); break;
-        case Any_Expr_Tag::Implicit_Selector_Expr: push(as<Implicit_Selector_Expr>(e)->field); break;
-        case Any_Expr_Tag::Selector_Call_Expr:
-            push(as<Selector_Call_Expr>(e)->expr);
-            push(as<Selector_Call_Expr>(e)->call);
-            break;
-        case Any_Expr_Tag::Index_Expr: push(as<Index_Expr>(e)->expr); push(as<Index_Expr>(e)->index); break;
-        case Any_Expr_Tag::Deref_Expr: push(as<Deref_Expr>(e)->expr); break;
-        case Any_Expr_Tag::Slice_Expr:
-            push(as<Slice_Expr>(e)->expr);
-            push(as<Slice_Expr>(e)->low);
-            push(as<Slice_Expr>(e)->high);
-            break;
-        case Any_Expr_Tag::Matrix_Index_Expr:
-            push(as<Matrix_Index_Expr>(e)->expr);
-            push(as<Matrix_Index_Expr>(e)->row_index);
-            push(as<Matrix_Index_Expr>(e)->column_index);
-            break;
-        case Any_Expr_Tag::Call_Expr:
-            push(as<Call_Expr>(e)->expr);
-            for (const Expr* a : as<Call_Expr>(e)->args) push(a);
-            break;
-        case Any_Expr_Tag::Comp_Lit:
-            push(as<Comp_Lit>(e)->type);
-            for (const Expr* el : as<Comp_Lit>(e)->elems) push(el);
-            break;
-        case Any_Expr_Tag::Field_Value: push(as<Field_Value>(e)->field); push(as<Field_Value>(e)->value); break;
-        case Any_Expr_Tag::Ternary_If_Expr:
-            push(as<Ternary_If_Expr>(e)->x);
-            push(as<Ternary_If_Expr>(e)->cond);
-            push(as<Ternary_If_Expr>(e)->y);
-            break;
-        case Any_Expr_Tag::Ternary_When_Expr:
-            push(as<Ternary_When_Expr>(e)->x);
-            push(as<Ternary_When_Expr>(e)->cond);
-            push(as<Ternary_When_Expr>(e)->y);
-            break;
-        case Any_Expr_Tag::Or_Else_Expr: push(as<Or_Else_Expr>(e)->x); push(as<Or_Else_Expr>(e)->y); break;
-        case Any_Expr_Tag::Or_Return_Expr: push(as<Or_Return_Expr>(e)->expr); break;
-        case Any_Expr_Tag::Or_Branch_Expr: push(as<Or_Branch_Expr>(e)->expr); push(as<Or_Branch_Expr>(e)->label); break;
-        case Any_Expr_Tag::Type_Assertion: push(as<Type_Assertion>(e)->expr); push(as<Type_Assertion>(e)->type); break;
-        case Any_Expr_Tag::Type_Cast: push(as<Type_Cast>(e)->type); push(as<Type_Cast>(e)->expr); break;
-        case Any_Expr_Tag::Auto_Cast: push(as<Auto_Cast>(e)->expr); break;
-        case Any_Expr_Tag::Distinct_Type: push(as<Distinct_Type>(e)->type); break;
-        case Any_Expr_Tag::Poly_Type: push(as<Poly_Type>(e)->type); push(as<Poly_Type>(e)->specialization); break;
-        case Any_Expr_Tag::Pointer_Type: push(as<Pointer_Type>(e)->elem); break;
-        case Any_Expr_Tag::Multi_Pointer_Type: push(as<Multi_Pointer_Type>(e)->elem); break;
-        case Any_Expr_Tag::Array_Type: push(as<Array_Type>(e)->len); push(as<Array_Type>(e)->elem); break;
-        case Any_Expr_Tag::Dynamic_Array_Type: push(as<Dynamic_Array_Type>(e)->elem); break;
-        case Any_Expr_Tag::Map_Type: push(as<Map_Type>(e)->key); push(as<Map_Type>(e)->value); break;
-        case Any_Expr_Tag::Matrix_Type:
-            push(as<Matrix_Type>(e)->row_count);
-            push(as<Matrix_Type>(e)->column_count);
-            push(as<Matrix_Type>(e)->elem);
-            break;
-        default:
-            break;
+// Whether the heads of `n` refer to the node itself, with the tags of its
+// type (a head is the first field of its node, so they share one address).
+bool refers_to_itself(const Node* n) {
+    if (n->derived.ptr != n || n->derived.tag == Any_Node_Tag::None) return false;
+    const auto tag = static_cast<uint64_t>(n->derived.tag);
+    if (tag > EXPR_TAG_OFFSET && tag <= EXPR_TAG_OFFSET + EXPR_TYPE_COUNT) {
+        const auto* e = reinterpret_cast<const Expr*>(n);
+        return e->derived_expr.ptr == n && static_cast<uint64_t>(e->derived_expr.tag) == tag - EXPR_TAG_OFFSET;
     }
+    if (tag > STMT_TAG_OFFSET && tag <= STMT_TAG_OFFSET + STMT_TYPE_COUNT) {
+        const auto* s = reinterpret_cast<const Stmt*>(n);
+        return s->derived_stmt.ptr == n && static_cast<uint64_t>(s->derived_stmt.tag) == tag - STMT_TAG_OFFSET;
+    }
+    return true;
 }
 
-// Every node refers to itself through its heads, with an expression tag.
-void check_tree(const Expr* root, std::vector<const Expr*>& stack) {
+// Every node of the tree refers to itself through its heads. Each node is
+// checked once: a method call's receiver stands in the tree twice, so a
+// chain of method calls would otherwise be walked an exponential number of
+// times.
+void check_tree(const Expr* root, std::vector<const Node*>& stack, std::unordered_set<const Node*>& seen) {
     stack.clear();
-    stack.push_back(root);
+    seen.clear();
+    stack.push_back(base_node(root));
     while (!stack.empty()) {
-        const Expr* e = stack.back();
+        const Node* n = stack.back();
         stack.pop_back();
-        if (e == nullptr) continue;
-        require(e->derived_expr.ptr == e && e->expr_base.derived.ptr == e);
-        require(e->derived_expr.tag != Any_Expr_Tag::None);
-        push_children(e, stack);
+        if (!seen.insert(n).second) continue;
+        require(refers_to_itself(n));
+        for_each_child(n, [&stack](const Node* child) { stack.push_back(child); });
     }
 }
 
@@ -128,7 +77,12 @@ struct Setting {
     bool types;
 };
 
-void parse_all(std::string_view src, const Setting& s, std::vector<const Expr*>& stack) {
+struct Walk {
+    std::vector<const Node*> stack;
+    std::unordered_set<const Node*> seen;
+};
+
+void parse_all(std::string_view src, const Setting& s, Walk& walk) {
     auto* file = new_from_positions<File>({}, {});
     file->src = src;
     file->fullpath = "fuzz.vesk";
@@ -147,7 +101,7 @@ void parse_all(std::string_view src, const Setting& s, std::vector<const Expr*>&
         const int64_t offset = p.current_token.pos.offset;
         const Expr* e = vesk_parser::parse_expr(p, s.lhs);
         require(e != nullptr);
-        check_tree(e, stack);
+        check_tree(e, walk.stack, walk.seen);
         require(p.expression_depth == s.depth && p.ranges_allowed == s.ranges && p.types_allowed == s.types);
         require(!p.in_operator_allowed && p.recursion_depth == 0 && !p.nesting_error_reported);
         // The token that ended the expression is stepped over, so the whole input is seen.
@@ -167,12 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ctx.allocator = runtime::arena_allocator(arena);
         runtime::Context_Guard guard(ctx);
 
-        std::vector<const Expr*> stack;
+        Walk walk;
         const std::string_view src(reinterpret_cast<const char*>(data), size);
         for (const Setting& s : {Setting{false, 0, false, false}, Setting{true, 0, false, false},
                                  Setting{false, -1, false, false}, Setting{false, 0, true, false},
                                  Setting{true, -1, false, true}}) {
-            parse_all(src, s, stack);
+            parse_all(src, s, walk);
         }
     }
     runtime::arena_destroy(arena);
