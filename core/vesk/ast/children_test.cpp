@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/runtime/context.h"
-#include "core/runtime/temp_arena.h"
+#include "core/vesk/ast/arena_test_support.h"
 #include "core/vesk/ast/ast.h"
 #include "core/vesk/ast/children.h"
 #include "core/vesk/ast/new_node.h"
@@ -13,32 +15,13 @@
 namespace vesk_ast {
 namespace {
 
-/// Builds small trees in an arena that is released after each test, and
-/// names nodes so that a walk can be compared with the expected order.
-class Children : public ::testing::Test {
+/// Small trees built by hand, and the heads a walk hands out for them.
+class Children : public test::Arena_Test {
 protected:
-    Children() {
-        runtime::arena_init(arena_, runtime::heap_allocator(), 4096);
-        runtime::Context c = runtime::context();
-        c.allocator = runtime::arena_allocator(arena_);
-        guard_ = new runtime::Context_Guard(c);
-    }
-    ~Children() override {
-        delete guard_;
-        runtime::arena_destroy(arena_);
-    }
-
     static Ident* ident(std::string_view name) {
         Ident* id = new_from_positions<Ident>({}, {});
         id->name = name;
         return id;
-    }
-
-    template <class T>
-    static runtime::Slice<T> list(std::initializer_list<T> items) {
-        runtime::Dynamic_Array<T> a = runtime::make_dynamic_array<T>(0, runtime::context().allocator).value;
-        for (T item : items) EXPECT_EQ(runtime::append(a, item), runtime::Allocator_Error::None);
-        return a.slice();
     }
 
     template <class T>
@@ -48,16 +31,17 @@ protected:
         return a;
     }
 
+    template <class T>
+    static runtime::Slice<T> list(std::initializer_list<T> items) {
+        return array(items).slice();
+    }
+
     /// The heads `for_each_child` hands out for `n`, in order.
     static std::vector<const Node*> heads_of(const Node* n) {
         std::vector<const Node*> heads;
         for_each_child(n, [&heads](const Node* child) { heads.push_back(child); });
         return heads;
     }
-
-private:
-    runtime::Arena arena_{};
-    runtime::Context_Guard* guard_ = nullptr;
 };
 
 TEST_F(Children, ListsFlattenedInFieldOrderAbsentChildrenSkipped) {

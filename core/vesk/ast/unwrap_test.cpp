@@ -2,8 +2,7 @@
 
 #include <string_view>
 
-#include "core/runtime/context.h"
-#include "core/runtime/temp_arena.h"
+#include "core/vesk/ast/arena_test_support.h"
 #include "core/vesk/ast/ast.h"
 #include "core/vesk/ast/new_node.h"
 #include "core/vesk/ast/unwrap.h"
@@ -12,19 +11,8 @@ namespace vesk_ast {
 namespace {
 
 /// Builds wrapper chains in an arena that is released after each test.
-class Unwrap : public ::testing::Test {
+class Unwrap : public test::Arena_Test {
 protected:
-    Unwrap() {
-        runtime::arena_init(arena_, runtime::heap_allocator(), 4096);
-        runtime::Context c = runtime::context();
-        c.allocator = runtime::arena_allocator(arena_);
-        guard_ = new runtime::Context_Guard(c);
-    }
-    ~Unwrap() override {
-        delete guard_;
-        runtime::arena_destroy(arena_);
-    }
-
     static Expr* ident(std::string_view name) {
         Ident* id = new_from_positions<Ident>({}, {});
         id->name = name;
@@ -52,10 +40,6 @@ protected:
         o->y = y;
         return &o->node;
     }
-
-private:
-    runtime::Arena arena_{};
-    runtime::Context_Guard* guard_ = nullptr;
 };
 
 TEST_F(Unwrap, UnparenLooksThroughParenthesesOnly) {
