@@ -72,12 +72,14 @@ void allow_stray_semicolon(Parse_State& p) {
     }
 }
 
-// Skips up to the closer, the end of the file or a written ';', not consuming it.
+// Where skipping for a closer stops: the closer, the end of the file or a written ';'.
+bool stops_skip_to_closer(const Token& tok, Token_Kind close) {
+    return tok.kind == close || tok.kind == Token_Kind::EOF_ || is_non_inserted_semicolon(tok);
+}
+
+// Skips up to where `stops_skip_to_closer` holds, not consuming that token.
 void skip_to_closer(Parse_State& p, Token_Kind close) {
-    while (p.current_token.kind != close && p.current_token.kind != Token_Kind::EOF_ &&
-           !is_non_inserted_semicolon(p.current_token)) {
-        advance_token(p);
-    }
+    while (!stops_skip_to_closer(p.current_token, close)) advance_token(p);
 }
 
 }  // namespace
@@ -100,6 +102,11 @@ Token expect_closing_parentheses_of_field_list(Parse_State& p) {
     const Token tok = p.current_token;
     if (allow_token(p, Token_Kind::Close_Paren)) return tok;
     allow_stray_semicolon(p);
+    // A stray token here means the list went wrong (two types without a comma,
+    // say): the first is reported, the rest are skipped without more noise.
+    if (!stops_skip_to_closer(p.current_token, Token_Kind::Close_Paren)) {
+        expect_token_after(p, Token_Kind::Close_Paren, "parameter list");
+    }
     skip_to_closer(p, Token_Kind::Close_Paren);
     return expect_token(p, Token_Kind::Close_Paren);
 }

@@ -36,8 +36,9 @@ vesk_tokenizer::Token expect_closing_token_of_field_list(Parse_State& p, vesk_to
 /// `expect_closing_token_of_field_list` with `}` and "field list".
 vesk_tokenizer::Token expect_closing_brace_of_field_list(Parse_State& p);
 
-/// Closes a parameter list: a written ';' is reported as a missing comma, stray
-/// tokens are skipped silently, and the ')' found is consumed.
+/// Closes a parameter list: a written ';' is reported as a missing comma, the
+/// first stray token as "expected ')' after parameter list, got '<token>'", the
+/// rest are skipped silently, and the ')' found is consumed.
 vesk_tokenizer::Token expect_closing_parentheses_of_field_list(Parse_State& p);
 
 }  // namespace vesk_parser

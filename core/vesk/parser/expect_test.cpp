@@ -139,14 +139,21 @@ TEST_F(Parser_Test, FieldListClosers) {
          {{1, 1, "expected '}' after field list, got 'identifier'"}}},
         {"stray token before the argument closer", Closer::Arguments, "a ) x", K::Close_Paren, K::Close_Paren,
          {{1, 1, "expected ')' after argument list, got 'identifier'"}}},
-        {"stray tokens before the paren", Closer::Paren, "a b ) x", K::Close_Paren, K::Ident, {}},
+        // Only the first stray token is reported; the paren reached is consumed.
+        {"stray tokens before the paren", Closer::Paren, "a b ) x", K::Close_Paren, K::Ident,
+         {{1, 1, "expected ')' after parameter list, got 'identifier'"}}},
+        {"stray token after a written ';' before the paren", Closer::Paren, "; a ) x", K::Close_Paren, K::Ident,
+         {{1, 7, "expected a comma, got ;"}, {1, 3, "expected ')' after parameter list, got 'identifier'"}}},
         {"brace skip stops at a written ';'", Closer::Brace, "a b ; }", K::Semicolon, K::Semicolon,
          {{1, 1, "expected '}' after field list, got 'identifier'"}}},
         {"brace list cut off", Closer::Brace, "a b", K::EOF_, K::EOF_,
          {{1, 1, "expected '}' after field list, got 'identifier'"}}},
-        {"paren list cut off", Closer::Paren, "a b", K::EOF_, K::EOF_, {{1, 4, "expected ')', got 'EOF'"}}},
+        {"paren list cut off", Closer::Paren, "a b", K::EOF_, K::EOF_,
+         {{1, 1, "expected ')' after parameter list, got 'identifier'"}, {1, 4, "expected ')', got 'EOF'"}}},
+        {"paren list ends at the end of the file", Closer::Paren, "", K::EOF_, K::EOF_,
+         {{1, 1, "expected ')', got 'EOF'"}}},
         {"paren skip stops at a written ';'", Closer::Paren, "a ; b", K::Semicolon, K::Ident,
-         {{1, 3, "expected ')', got ';'"}}},
+         {{1, 1, "expected ')' after parameter list, got 'identifier'"}, {1, 3, "expected ')', got ';'"}}},
     };
     for (const Closer_Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -39,14 +39,31 @@ TEST_F(Proc_Test, ProcSignatures) {
         {"proc \"c\" (x: int)", "(proc \"c\" (fields (field x : int)))"},
         {"proc `whatever` ()", "(proc `whatever` (fields))"},
         {"proc \"\" ()", "(proc (fields))", {{1, 6, "unknown calling convention '\"\"'"}}},
-        // Stray tokens before the parameter list's ")" are skipped silently.
-        {"proc(int f32) -> bool", "(proc (fields (field _ : int)) -> (fields (field : bool)))"},
+        // The first stray token before the parameter list's ")" is reported, the rest skipped.
+        {"proc(int f32) -> bool", "(proc (fields (field _ : int)) -> (fields (field : bool)))",
+         {{1, 10, "expected ')' after parameter list, got 'identifier'"}}},
+        {"proc(int f32 u8 *) -> bool", "(proc (fields (field _ : int)) -> (fields (field : bool)))",
+         {{1, 10, "expected ')' after parameter list, got 'identifier'"}}},
+        {"proc(a: int, b: int)", "(proc (fields (field a : int) (field b : int)))"},
         {"proc(a: int;)", "(proc (fields (field a : int)))", {{1, 12, "expected a comma, got a semicolon"}}},
         {"proc a", "(proc (fields (field _ : Bad)))",
          {{1, 6, "expected '(', got 'identifier'"}, {1, 7, "expected a type"}, {1, 7, "expected ')', got 'EOF'"}}, "EOF"},
         {"proc() -> (a: int", "(proc (fields) -> (fields (field a : int)))",
          {{1, 18, "expected ')' after parameter list, got 'EOF'"}}, "EOF"},
         {"proc() ->", "(proc (fields) -> (fields (field : Bad)))", {{1, 10, "expected a type"}}, "EOF"},
+    });
+}
+
+// A parameter list gone wrong is reported once, and the declaration around it stays whole.
+TEST_F(Proc_Test, MalformedParameterListInADeclaration) {
+    const Stmt_Setup file_scope{.in_procedure = false};
+    run_stmt_cases({
+        {"f :: proc(int string) {}", "(const [f] nil [(proc_lit (proc (fields (field _ : int))) {0})])",
+         {{1, 15, "expected ')' after parameter list, got 'identifier'"}}, file_scope},
+        {"f :: proc(int string) {}\ng :: 1", "(const [f] nil [(proc_lit (proc (fields (field _ : int))) {0})]) | (const [g] nil [1])",
+         {{1, 15, "expected ')' after parameter list, got 'identifier'"}}, file_scope},
+        {"f :: proc(a: int, b: int) {}",
+         "(const [f] nil [(proc_lit (proc (fields (field a : int) (field b : int))) {0})])", {}, file_scope},
     });
 }
 
