@@ -75,6 +75,7 @@ struct Setting {
     int64_t depth;
     bool ranges;
     bool types;
+    bool inside_type;
 };
 
 struct Walk {
@@ -96,13 +97,15 @@ void parse_all(std::string_view src, const Setting& s, Walk& walk) {
     p.expression_depth = s.depth;
     p.ranges_allowed = s.ranges;
     p.types_allowed = s.types;
+    p.inside_type = s.inside_type;
 
     while (p.current_token.kind != vesk_tokenizer::Token_Kind::EOF_) {
         const int64_t offset = p.current_token.pos.offset;
         const Expr* e = vesk_parser::parse_expr(p, s.lhs);
         require(e != nullptr);
         check_tree(e, walk.stack, walk.seen);
-        require(p.expression_depth == s.depth && p.ranges_allowed == s.ranges && p.types_allowed == s.types);
+        require(p.expression_depth == s.depth && p.ranges_allowed == s.ranges && p.types_allowed == s.types &&
+                p.inside_type == s.inside_type);
         require(!p.in_operator_allowed && p.recursion_depth == 0 && !p.nesting_error_reported);
         // The token that ended the expression is stepped over, so the whole input is seen.
         if (p.current_token.kind != vesk_tokenizer::Token_Kind::EOF_) vesk_parser::advance_token(p);
@@ -123,9 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         Walk walk;
         const std::string_view src(reinterpret_cast<const char*>(data), size);
-        for (const Setting& s : {Setting{false, 0, false, false}, Setting{true, 0, false, false},
-                                 Setting{false, -1, false, false}, Setting{false, 0, true, false},
-                                 Setting{true, -1, false, true}}) {
+        for (const Setting& s : {Setting{false, 0, false, false, false}, Setting{true, 0, false, false, false},
+                                 Setting{false, -1, false, false, false}, Setting{false, 0, true, false, false},
+                                 Setting{true, -1, false, true, true}}) {
             parse_all(src, s, walk);
         }
     }

@@ -30,7 +30,8 @@ void require(bool condition) {
 
 void check_restored(const vesk_parser::Parse_State& p) {
     require(p.expression_depth == 0);
-    require(!p.ranges_allowed && !p.in_operator_allowed && !p.inside_foreign_block && !p.types_allowed);
+    require(!p.ranges_allowed && !p.in_operator_allowed && !p.inside_foreign_block && !p.types_allowed &&
+            !p.inside_type);
     require(p.enclosing_procedure == nullptr);
     require(!p.lookahead_active);
     require(p.recursion_depth == 0 && !p.nesting_error_reported);

@@ -13,9 +13,6 @@ namespace {
 
 using vesk_tokenizer::Token_Kind;
 
-// A type in type position: the settings `parse_type_or_ident` gives it.
-constexpr Expr_Setup type_position{.lhs = true, .expression_depth = -1, .types_allowed = true};
-
 // ---- bit_field ---------------------------------------------------------------------------
 
 TEST_F(Expr_Test, BitFieldTypes) {
@@ -287,7 +284,7 @@ TEST_F(Expr_Test, BitSetTypes) {
     // The element is a range whatever the setting outside, which comes back afterwards.
     run_cases({{"bit_set[0..<8]", "(bit_set (..< 0 8))", {}, "newline", {.ranges_allowed = false}},
                {"bit_set[0..<8]", "(bit_set (..< 0 8))", {}, "newline", {.ranges_allowed = true}},
-               {"bit_set[0..<8; u16]", "(bit_set (..< 0 8) u16)", {}, "newline", type_position}});
+               {"bit_set[0..<8; u16]", "(bit_set (..< 0 8) u16)", {}, "newline", TYPE_POSITION}});
     run_cases({{"bit_set[E; u8]", "(bit_set@1:1-1:15 E@1:9-1:10 u8@1:12-1:14)"}}, true);
 
     Expr_Outcome out = parse("bit_set[E]");
@@ -313,8 +310,8 @@ TEST_F(Expr_Test, BitSetErrors) {
 // ---- Values inside types --------------------------------------------------------------------
 
 // The expressions inside a type are values: a missing operand there is
-// reported in type position just as in value position, never left as an
-// unreported error node.
+// reported where value position reports it, never left as an unreported
+// error node; in a type it is reported once and the type goes on after it.
 TEST_F(Expr_Test, MissingValuesInsideTypesAreReported) {
     const char* sources[] = {
         "bit_field u8 {a: u8 | }",
@@ -328,16 +325,22 @@ TEST_F(Expr_Test, MissingValuesInsideTypesAreReported) {
     };
     for (const char* src : sources) {
         SCOPED_TRACE(src);
-        const Expr_Outcome in_type = parse(src, type_position);
+        const Expr_Outcome in_type = parse(src, TYPE_POSITION);
         const Expr_Outcome in_value = parse(src);
-        ASSERT_FALSE(in_type.diags.empty());
+        ASSERT_EQ(in_type.diags.size(), 1u);
         EXPECT_EQ(in_type.diags[0].message, "expected an operand");
-        EXPECT_EQ(in_type.diags, in_value.diags);
-        EXPECT_EQ(in_type.tree, in_value.tree);
+        ASSERT_FALSE(in_value.diags.empty());
+        EXPECT_EQ(in_value.diags[0], in_type.diags[0]);
     }
-    run_cases({{"bit_field u8 {a: u8 | }", "(bit_field u8 (bits a u8 Bad))",
-                {{1, 23, "expected an operand"}, {1, 24, "expected '}' after field list, got 'EOF'"}}, "EOF",
-                type_position}});
+    run_cases({{"bit_field u8 {a: u8 | }", "(bit_field u8 (bits a u8 Bad))", {{1, 23, "expected an operand"}},
+                "newline", TYPE_POSITION},
+               {"union #align {int}", "(union #align Bad int)", {{1, 14, "expected an operand"}}, "newline",
+                TYPE_POSITION},
+               {"union #align {int}", "(union #align Bad)",
+                {{1, 14, "expected an operand"},
+                 {1, 19, "expected '{' after union, got 'newline'"},
+                 {1, 19, "expected '}' after field list, got 'EOF'"}},
+                "EOF"}});
 }
 
 // ---- In context --------------------------------------------------------------------------
@@ -348,8 +351,8 @@ TEST_F(Expr_Test, CompoundTypesBeforeLiterals) {
     run_cases({
         {"struct {x: int}{1}", "(lit (struct (fields (field x : int))) 1)"},
         {"bit_set[E]{.A}", "(lit (bit_set E) (implicit. A))"},
-        {"[]union {int, f32}", "(array nil (union int f32))", {}, "newline", type_position},
-        {"^struct {next: ^Node}", "(^ (struct (fields (field next : (^ Node)))))", {}, "newline", type_position},
+        {"[]union {int, f32}", "(array nil (union int f32))", {}, "newline", TYPE_POSITION},
+        {"^struct {next: ^Node}", "(^ (struct (fields (field next : (^ Node)))))", {}, "newline", TYPE_POSITION},
     });
 }
 

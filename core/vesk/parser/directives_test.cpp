@@ -13,8 +13,6 @@ namespace {
 using vesk_ast::Node_State_Flag;
 using vesk_tokenizer::Token_Kind;
 
-constexpr Expr_Setup type_position{.lhs = true, .expression_depth = -1, .types_allowed = true};
-
 // The `tag` a directive left on a type or literal node, nil when none.
 const vesk_ast::Expr* tag_of(const vesk_ast::Expr* e) {
     using vesk_ast::as;
@@ -124,20 +122,20 @@ TEST_F(Expr_Test, TypeMarkers) {
     };
     for (const Marked& c : cases) {
         SCOPED_TRACE(c.src);
-        Expr_Outcome out = parse(c.src, type_position);
+        Expr_Outcome out = parse(c.src, TYPE_POSITION);
         EXPECT_EQ(out.tree, c.tree);
         EXPECT_TRUE(out.diags.empty()) << testing::PrintToString(out.diags);
         EXPECT_EQ(tag_text(tag_of(out.expr)), c.tag);
     }
 
     // Parentheses are looked through for the mark, and kept in the result.
-    Expr_Outcome out = parse("#soa([]T)", type_position);
+    Expr_Outcome out = parse("#soa([]T)", TYPE_POSITION);
     EXPECT_EQ(out.tree, "(paren (array nil T))");
     EXPECT_TRUE(out.diags.empty());
     EXPECT_EQ(tag_text(tag_of(vesk_ast::unparen_expr(out.expr))), "#soa");
 
     // The directive node spans "#" and the name only.
-    out = parse("#soa []T", type_position);
+    out = parse("#soa []T", TYPE_POSITION);
     const auto* tag = vesk_ast::as<vesk_ast::Basic_Directive>(tag_of(out.expr));
     ASSERT_NE(tag, nullptr);
     EXPECT_EQ(tag->node.expr_base.pos.column, 1);
@@ -146,16 +144,16 @@ TEST_F(Expr_Test, TypeMarkers) {
 
 TEST_F(Expr_Test, TypeMarkersOnWrongTargets) {
     run_cases({
-        {"#soa map[K]V", "(map K V)", {{1, 6, "expected an array or pointer type after #soa"}}, "newline", type_position},
-        {"#soa [^]T", "([^] T)", {{1, 6, "expected an array or pointer type after #soa"}}, "newline", type_position},
-        {"#simd [dynamic]f32", "([dynamic] f32)", {{1, 7, "expected an array type after #simd"}}, "newline", type_position},
-        {"#simd ^f32", "(^ f32)", {{1, 7, "expected an array type after #simd"}}, "newline", type_position},
-        {"#sparse^T", "(^ T)", {{1, 1, "expected an enumerated array type after #sparse"}}, "newline", type_position},
-        {"  #sparse int", "int", {{1, 3, "expected an enumerated array type after #sparse"}}, "newline", type_position},
+        {"#soa map[K]V", "(map K V)", {{1, 6, "expected an array or pointer type after #soa"}}, "newline", TYPE_POSITION},
+        {"#soa [^]T", "([^] T)", {{1, 6, "expected an array or pointer type after #soa"}}, "newline", TYPE_POSITION},
+        {"#simd [dynamic]f32", "([dynamic] f32)", {{1, 7, "expected an array type after #simd"}}, "newline", TYPE_POSITION},
+        {"#simd ^f32", "(^ f32)", {{1, 7, "expected an array type after #simd"}}, "newline", TYPE_POSITION},
+        {"#sparse^T", "(^ T)", {{1, 1, "expected an enumerated array type after #sparse"}}, "newline", TYPE_POSITION},
+        {"  #sparse int", "int", {{1, 3, "expected an enumerated array type after #sparse"}}, "newline", TYPE_POSITION},
     });
-    Expr_Outcome out = parse("#soa ^T", type_position);
+    Expr_Outcome out = parse("#soa ^T", TYPE_POSITION);
     EXPECT_EQ(tag_text(tag_of(out.expr)), "#soa");
-    out = parse("#simd ^T", type_position);
+    out = parse("#simd ^T", TYPE_POSITION);
     EXPECT_EQ(tag_of(out.expr), nullptr);
 }
 
@@ -175,7 +173,7 @@ TEST_F(Expr_Test, PartialMarksCompoundLiterals) {
     EXPECT_EQ(tag_text(tag_of(vesk_ast::unparen_expr(out.expr))), "#partial");
 
     // Without braces the array type is marked and reported.
-    out = parse("#partial [E]T", type_position);
+    out = parse("#partial [E]T", TYPE_POSITION);
     EXPECT_EQ(out.tree, "(array E T)");
     EXPECT_EQ(out.diags, (std::vector<Short_Diag>{
                              {1, 1, "#partial has been replaced with #sparse for non-contiguous enumerated array types"}}));
@@ -208,7 +206,7 @@ TEST_F(Expr_Test, InliningDirectives) {
 TEST_F(Expr_Test, HelperTypeOfAProcedureType) {
     // In a type no body is parsed: the braces stay for the caller.
     run_cases({{"#type proc()", "(#type (proc (fields)))"},
-               {"#type proc() {}", "(#type (proc (fields)))", {}, "{", type_position}});
+               {"#type proc() {}", "(#type (proc (fields)))", {}, "{", TYPE_POSITION}});
 }
 
 // ---- Bounds-check flags --------------------------------------------------------------------
@@ -313,18 +311,27 @@ TEST_F(Expr_Test, InlineAssemblyErrors) {
 // ---- Values after directives in a type -----------------------------------------------------
 
 // What follows a directive (or fills inline assembly) is a value: a missing
-// operand is reported in type position as in value position.
+// operand is reported in type position where value position reports it; in
+// a type the construct goes on after it instead of skipping to the next line.
 TEST_F(Expr_Test, MissingValuesAfterDirectivesInATypeAreReported) {
     const char* sources[] = {"#foo", "#foo )", "#bounds_check", "#partial", "asm {, c}", "asm {s, }"};
     for (const char* src : sources) {
         SCOPED_TRACE(src);
-        const Expr_Outcome in_type = parse(src, type_position);
+        const Expr_Outcome in_type = parse(src, TYPE_POSITION);
         const Expr_Outcome in_value = parse(src);
         ASSERT_FALSE(in_type.diags.empty());
         EXPECT_EQ(in_type.diags[0].message, "expected an operand");
-        EXPECT_EQ(in_type.diags, in_value.diags);
+        ASSERT_FALSE(in_value.diags.empty());
+        EXPECT_EQ(in_value.diags[0], in_type.diags[0]);
     }
-    run_cases({{"#foo", "(#foo Bad)", {{1, 5, "expected an operand"}}, "newline", type_position}});
+    run_cases({{"#foo", "(#foo Bad)", {{1, 5, "expected an operand"}}, "newline", TYPE_POSITION},
+               {"asm {, c}", "(asm Bad c)", {{1, 6, "expected an operand"}}, "newline", TYPE_POSITION},
+               {"asm {, c}", "(asm Bad Bad)",
+                {{1, 6, "expected an operand"},
+                 {1, 10, "expected ',', got 'newline'"},
+                 {1, 10, "expected an operand"},
+                 {1, 10, "expected '}' after field list, got 'EOF'"}},
+                "EOF"}});
 }
 
 // ---- Nesting ---------------------------------------------------------------------------------

@@ -515,36 +515,40 @@ TEST_F(Expr_Test, NoOperandWhileTypesAllowed) {
 }
 
 // Inside a type, an operator's operand and every other expression (a length,
-// an index, a call argument) must be there: a missing one is reported (with
-// the recovery to the line's end) exactly as in a value.
+// an index, a call argument) must be there: a missing one is reported, and an
+// error node stands where it is missing, consuming nothing, so the type goes
+// on as it would without the report. In a value the report skips to the next
+// statement, as it always did.
 TEST_F(Expr_Test, MissingOperandInTypePosition) {
-    constexpr Expr_Setup type_position{.lhs = true, .expression_depth = -1, .types_allowed = true};
-    const std::vector<Expr_Case> cases = {
-        {"[+]int", "(array (+ Bad) Bad)", {{1, 3, "expected an operand"}, {1, 7, "expected ']', got 'newline'"}, {1, 7, "expected a type"}}, "EOF", type_position},
-        {"[-]", "(array (- Bad) Bad)", {{1, 3, "expected an operand"}, {1, 4, "expected ']', got 'newline'"}, {1, 4, "expected a type"}}, "EOF", type_position},
-        {"[1 +]int", "(array (+ 1 Bad) Bad)", {{1, 5, "expected an operand"}, {1, 9, "expected ']', got 'newline'"}, {1, 9, "expected a type"}}, "EOF", type_position},
-        {"[++]int", "(array (++ Bad) Bad)", {{1, 2, "unary '++' operator is not supported"}, {1, 4, "expected an operand"}, {1, 8, "expected ']', got 'newline'"}, {1, 8, "expected a type"}}, "EOF", type_position},
-        {"[auto_cast]int", "(array (auto_cast Bad) Bad)", {{1, 11, "expected an operand"}, {1, 15, "expected ']', got 'newline'"}, {1, 15, "expected a type"}}, "EOF", type_position},
-        {"[a ? : b]int", "(array (? a Bad newline Bad) Bad)", {{1, 6, "expected an operand"}, {1, 13, "expected ':', got 'newline'"}, {1, 13, "expected an operand"}, {1, 13, "expected ']', got 'EOF'"}, {1, 13, "expected a type"}}, "EOF", type_position},
-        {"[a or_else]int", "(array (or_else a Bad) Bad)", {{1, 11, "expected an operand"}, {1, 15, "expected ']', got 'newline'"}, {1, 15, "expected a type"}}, "EOF", type_position},
-        {"Vec(!)", "(call Vec (! Bad))", {{1, 6, "expected an operand"}, {1, 7, "expected ')' after argument list, got 'EOF'"}}, "EOF", type_position},
-        {"Vec(a = )", "(call Vec (= a Bad))", {{1, 9, "expected an operand"}, {1, 10, "expected ')' after argument list, got 'EOF'"}}, "EOF", type_position},
-        {"[()]int", "(array (paren Bad) Bad)", {{1, 3, "expected an operand"}, {1, 8, "expected ')', got 'newline'"}, {1, 8, "expected ']', got 'EOF'"}, {1, 8, "expected a type"}}, "EOF", type_position},
-        {"a[]", "(index a Bad)", {{1, 3, "expected an operand"}, {1, 4, "expected ']', got 'newline'"}}, "EOF", type_position},
-        {"[)]int", "(array Bad Bad)", {{1, 2, "expected an operand"}, {1, 7, "expected ']', got 'newline'"}, {1, 7, "expected a type"}}, "EOF", type_position},
-    };
-    run_cases(cases);
-    for (const Expr_Case& c : cases) {
-        SCOPED_TRACE(c.src);
-        EXPECT_EQ(parse(c.src).diags, parse(c.src, type_position).diags);
-    }
+    run_cases({
+        {"[+]int", "(array (+ Bad) int)", {{1, 3, "expected an operand"}}, "newline", TYPE_POSITION},
+        {"[-]", "(array (- Bad) Bad)", {{1, 3, "expected an operand"}, {1, 4, "expected a type"}}, "newline", TYPE_POSITION},
+        {"[1 +]int", "(array (+ 1 Bad) int)", {{1, 5, "expected an operand"}}, "newline", TYPE_POSITION},
+        {"[++]int", "(array (++ Bad) int)", {{1, 2, "unary '++' operator is not supported"}, {1, 4, "expected an operand"}}, "newline", TYPE_POSITION},
+        {"[auto_cast]int", "(array (auto_cast Bad) int)", {{1, 11, "expected an operand"}}, "newline", TYPE_POSITION},
+        {"[a ? : b]int", "(array (? a Bad : b) int)", {{1, 6, "expected an operand"}}, "newline", TYPE_POSITION},
+        {"[a or_else]int", "(array (or_else a Bad) int)", {{1, 11, "expected an operand"}}, "newline", TYPE_POSITION},
+        {"Vec(!)", "(call Vec (! Bad))", {{1, 6, "expected an operand"}}, "newline", TYPE_POSITION},
+        {"Vec(a = )", "(call Vec (= a Bad))", {{1, 9, "expected an operand"}}, "newline", TYPE_POSITION},
+        {"[()]int", "(array (paren Bad) int)", {{1, 3, "expected an operand"}}, "newline", TYPE_POSITION},
+        {"a[]", "(index a Bad)", {{1, 3, "expected an operand"}}, "newline", TYPE_POSITION},
+        {"matrix[,2]f32", "(matrix Bad 2 f32)", {{1, 8, "expected an operand"}}, "newline", TYPE_POSITION},
+        // The token that stopped the operand is left to the type's own expectations.
+        {"[)]int", "(array Bad Bad)", {{1, 2, "expected an operand"}, {1, 2, "expected ']', got ')'"}, {1, 3, "expected a type"}}, "]", TYPE_POSITION},
+    });
+    run_cases({
+        {"[+]int", "(array (+ Bad) Bad)", {{1, 3, "expected an operand"}, {1, 7, "expected ']', got 'newline'"}, {1, 7, "expected a type"}}, "EOF"},
+        {"[a ? : b]int", "(array (? a Bad newline Bad) Bad)", {{1, 6, "expected an operand"}, {1, 13, "expected ':', got 'newline'"}, {1, 13, "expected an operand"}, {1, 13, "expected ']', got 'EOF'"}, {1, 13, "expected a type"}}, "EOF"},
+        {"Vec(a = )", "(call Vec (= a Bad))", {{1, 9, "expected an operand"}, {1, 10, "expected ')' after argument list, got 'EOF'"}}, "EOF"},
+        {"[)]int", "(array Bad Bad)", {{1, 2, "expected an operand"}, {1, 7, "expected ']', got 'newline'"}, {1, 7, "expected a type"}}, "EOF"},
+    });
     // Operands that are there, and the forms without an expression, need nothing.
     run_cases({
-        {"[-N]int", "(array (- N) int)", {}, "newline", type_position},
-        {"[a ? b : c]int", "(array (? a b : c) int)", {}, "newline", type_position},
-        {"[]int", "(array nil int)", {}, "newline", type_position},
-        {"a[:]", "(slice a nil : nil)", {}, "newline", type_position},
-        {"Vec()", "(call Vec)", {}, "newline", type_position},
+        {"[-N]int", "(array (- N) int)", {}, "newline", TYPE_POSITION},
+        {"[a ? b : c]int", "(array (? a b : c) int)", {}, "newline", TYPE_POSITION},
+        {"[]int", "(array nil int)", {}, "newline", TYPE_POSITION},
+        {"a[:]", "(slice a nil : nil)", {}, "newline", TYPE_POSITION},
+        {"Vec()", "(call Vec)", {}, "newline", TYPE_POSITION},
     });
 }
 

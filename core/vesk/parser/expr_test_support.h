@@ -502,7 +502,11 @@ struct Expr_Setup {
     bool ranges_allowed = false;
     bool in_operator_allowed = false;
     bool types_allowed = false;
+    bool inside_type = false;
 };
+
+/// The settings `parse_type_or_ident` gives the operand of a type.
+constexpr Expr_Setup TYPE_POSITION{.lhs = true, .expression_depth = -1, .types_allowed = true, .inside_type = true};
 
 /// What one parse produced.
 struct Expr_Outcome {
@@ -533,6 +537,7 @@ public:
         p.ranges_allowed = setup.ranges_allowed;
         p.in_operator_allowed = setup.in_operator_allowed;
         p.types_allowed = setup.types_allowed;
+        p.inside_type = setup.inside_type;
 
         Expr_Outcome out;
         out.expr = parse_expr(p, setup.lhs);
@@ -545,6 +550,7 @@ public:
         EXPECT_EQ(p.ranges_allowed, setup.ranges_allowed);
         EXPECT_EQ(p.in_operator_allowed, setup.in_operator_allowed);
         EXPECT_EQ(p.types_allowed, setup.types_allowed);
+        EXPECT_EQ(p.inside_type, setup.inside_type);
         EXPECT_EQ(p.recursion_depth, 0);
         EXPECT_FALSE(p.nesting_error_reported);
         EXPECT_EQ(file->syntax_error_count, static_cast<int64_t>(out.diags.size()));

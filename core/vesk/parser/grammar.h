@@ -59,15 +59,17 @@ vesk_ast::Expr* parse_unary_expr(Parse_State& p, bool lhs);
 
 /// `parse_unary_expr` where an operand must stand (the start of every
 /// expression, and after a prefix operator): never nil. Where no operand
-/// starts, it is reported ("expected an operand", with the recovery) also in
-/// type position.
+/// starts, it is reported ("expected an operand", with the recovery outside
+/// a type) also in type position.
 vesk_ast::Expr* parse_required_unary_expr(Parse_State& p, bool lhs);
 
 // ---- Postfix expressions (postfix_expr.cpp) -----------------------------------------
 
 /// Applies every postfix form after `operand`. A nil operand is reported as
 /// "expected an operand" and replaced by a `Bad_Expr`, except while
-/// `types_allowed`, when the result is nil and nothing is consumed.
+/// `types_allowed`, when the result is nil and nothing is consumed. Outside a
+/// type the report skips to the next statement first; inside one
+/// (`inside_type`) the `Bad_Expr` is the result and nothing is consumed.
 vesk_ast::Expr* parse_atom_expr(Parse_State& p, vesk_ast::Expr* operand, bool lhs);
 
 // ---- Calls (calls.cpp) -----------------------------------------------------------------
@@ -245,7 +247,7 @@ vesk_ast::Case_Clause* parse_case_clause(Parse_State& p, bool in_type_switch);
 // ---- Types and bodies (type.cpp, body.cpp) ------------------------------------------
 
 /// An operand and its postfix forms where a type may stand (`types_allowed`
-/// set, `expression_depth` -1, so no compound literal follows). Nil, with
+/// and `inside_type` set, `expression_depth` -1, so no compound literal follows). Nil, with
 /// nothing consumed or reported, when no operand starts here.
 vesk_ast::Expr* parse_type_or_ident(Parse_State& p);
 

@@ -47,6 +47,7 @@ void reset_for_file(Parse_State& p, vesk_ast::File* file) {
     p.in_operator_allowed = false;
     p.inside_foreign_block = false;
     p.types_allowed = false;
+    p.inside_type = false;
     p.preceding_comment = nullptr;
     p.trailing_comment = nullptr;
 

@@ -66,6 +66,10 @@ struct Parse_State {
     bool inside_foreign_block = false;
     /// An operand position may hold a type.
     bool types_allowed = false;
+    /// A type is being parsed (outside the bodies of procedure literals in it):
+    /// a missing operand there stands as an error node where it is missing,
+    /// since skipping to the next statement would swallow the next declaration.
+    bool inside_type = false;
     /// How many nested grammar procedures are active; bounded so that hostile
     /// nesting is reported instead of overflowing the stack.
     int64_t recursion_depth = 0;

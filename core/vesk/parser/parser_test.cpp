@@ -336,12 +336,13 @@ TEST_F(Parser_Test, OneStateParsesManyFiles) {
     EXPECT_EQ(stop, (Pos{"a.vesk", 12, 2, 3}));
 
     p.expression_depth = 5;
-    p.ranges_allowed = p.in_operator_allowed = p.inside_foreign_block = p.types_allowed = true;
+    p.ranges_allowed = p.in_operator_allowed = p.inside_foreign_block = p.types_allowed = p.inside_type = true;
     EXPECT_TRUE(parse_file(p, second));
     EXPECT_EQ(second->syntax_error_count, 0);
     EXPECT_EQ(p.current_file, second);
     EXPECT_EQ(p.expression_depth, 0);
-    EXPECT_FALSE(p.ranges_allowed || p.in_operator_allowed || p.inside_foreign_block || p.types_allowed);
+    EXPECT_FALSE(p.ranges_allowed || p.in_operator_allowed || p.inside_foreign_block || p.types_allowed ||
+                 p.inside_type);
     // Counts and recovery bookkeeping carry over.
     EXPECT_EQ(p.parse_error_count, 2);
     EXPECT_EQ(p.resync_pos, stop);

@@ -151,6 +151,12 @@ vesk_ast::Expr* parse_or_branch_suffix(Parse_State& p, vesk_ast::Expr* operand) 
     return expr_of(branch);
 }
 
+// The error node for a missing operand: over the current token, which it does not consume.
+vesk_ast::Expr* missing_operand(const Parse_State& p) {
+    const Token at = p.current_token;
+    return expr_of(new_from_positions<vesk_ast::Bad_Expr>(at.pos, end_pos(at)));
+}
+
 }  // namespace
 
 vesk_ast::Expr* parse_atom_expr(Parse_State& p, vesk_ast::Expr* operand, bool lhs) {
@@ -158,9 +164,11 @@ vesk_ast::Expr* parse_atom_expr(Parse_State& p, vesk_ast::Expr* operand, bool lh
         // In type position the caller decides what a missing type means.
         if (p.types_allowed) return nullptr;
         error(p, p.current_token.pos, "expected an operand");
+        // Inside a type the error node stands where the operand is missing and
+        // the type goes on from there: skipping ahead would take the next line in.
+        if (p.inside_type) return missing_operand(p);
         fix_advance_to_next_stmt(p);
-        const Token at = p.current_token;
-        operand = expr_of(new_from_positions<vesk_ast::Bad_Expr>(at.pos, end_pos(at)));
+        operand = missing_operand(p);
     }
 
     // Only the first postfix step can see the left-hand-side flag: `T{}` on a

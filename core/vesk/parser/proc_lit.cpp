@@ -81,11 +81,14 @@ Expr* parse_proc_type_or_lit(Parse_State& p, const Token& tok) {
                   "'where' clauses are not allowed on procedure literals without a defined body (replaced with ---");
         }
     } else if (p.current_token.kind == Token_Kind::Open_Brace) {
+        // A body holds statements, even inside a type: they recover as statements do.
         Field_Guard<vesk_ast::Proc_Type*> enclosing(p.enclosing_procedure, type);
+        Field_Guard statements(p.inside_type, false);
         body = vesk_ast::stmt_of(parse_body(p));
     } else if (allow_token(p, Token_Kind::Do)) {
         {
             Field_Guard<vesk_ast::Proc_Type*> enclosing(p.enclosing_procedure, type);
+            Field_Guard statements(p.inside_type, false);
             body = convert_stmt_to_body(p, parse_stmt(p));
         }
         if (type->node.expr_base.pos.line != body->stmt_base.pos.line) {

@@ -19,9 +19,6 @@ using vesk_tokenizer::Token_Kind;
 
 class Proc_Test : public Expr_Test {};
 
-/// Settings of a type position: types allowed, depth -1, as `parse_type_or_ident` sets them.
-constexpr Expr_Setup type_context{.lhs = true, .expression_depth = -1, .types_allowed = true};
-
 // ---- Signatures ------------------------------------------------------------------------
 
 TEST_F(Proc_Test, ProcSignatures) {
@@ -164,7 +161,7 @@ TEST_F(Proc_Test, StringToCallingConvention) {
 // "{" after a type starts a compound literal; the depth outside is kept.
 TEST_F(Proc_Test, ProcParametersOneLevelDeeper) {
     run_cases({
-        {"proc(x := T{})", "(proc (fields (field x : nil = (lit T))))", {}, "newline", type_context},
+        {"proc(x := T{})", "(proc (fields (field x : nil = (lit T))))", {}, "newline", TYPE_POSITION},
         {"proc(x := T{}) -> (y := T{})",
          "(proc (fields (field x : nil = (lit T))) -> (fields (field y : nil = (lit T))))", {}, "newline",
          {.expression_depth = 2}},
@@ -304,11 +301,11 @@ TEST_F(Proc_Test, ProcBodies) {
 // In a type position a signature is a type: a following "{" is the caller's.
 TEST_F(Proc_Test, ProcTypeInTypePosition) {
     run_cases({
-        {"proc(x: int) {", "(proc (fields (field x : int)))", {}, "{", type_context},
-        {"proc() ---", "(proc (fields))", {}, "---", type_context},
-        {"proc() #optional_ok do", "(proc (fields) #optional_ok)", {}, "do", type_context},
+        {"proc(x: int) {", "(proc (fields (field x : int)))", {}, "{", TYPE_POSITION},
+        {"proc() ---", "(proc (fields))", {}, "---", TYPE_POSITION},
+        {"proc() #optional_ok do", "(proc (fields) #optional_ok)", {}, "do", TYPE_POSITION},
         {"proc() where T {", "(proc (fields))", {{1, 8, "'where' clauses are not allowed on procedure types"}}, "{",
-         type_context},
+         TYPE_POSITION},
         // Types allowed, but an expression depth of 0: a literal again.
         {"proc() {}", "(proc_lit (proc (fields)) {0})", {}, "newline", {.types_allowed = true}},
     });
@@ -316,22 +313,21 @@ TEST_F(Proc_Test, ProcTypeInTypePosition) {
 
 // Default values, where clauses and group members are values even where the
 // signature stands as a type: a missing one is reported, not taken for an
-// omitted type.
+// omitted type, and the signature goes on after it.
 TEST_F(Proc_Test, ValuesInATypePositionAreReported) {
     run_cases({
-        {"proc(x := )", "(proc (fields (field x : nil = Bad)))",
-         {{1, 11, "expected an operand"}, {1, 12, "expected ')', got 'EOF'"}}, "EOF", type_context},
-        {"proc(x: int = )", "(proc (fields (field x : int = Bad)))",
-         {{1, 15, "expected an operand"}, {1, 16, "expected ')', got 'EOF'"}}, "EOF", type_context},
-        {"proc{a, ,b}", "(group a Bad)", {{1, 9, "expected an operand"}, {1, 12, "expected '}', got 'newline'"}}, "EOF",
-         type_context},
+        {"proc(x := )", "(proc (fields (field x : nil = Bad)))", {{1, 11, "expected an operand"}}, "newline",
+         TYPE_POSITION},
+        {"proc(x: int = )", "(proc (fields (field x : int = Bad)))", {{1, 15, "expected an operand"}}, "newline",
+         TYPE_POSITION},
+        {"proc{a, ,b}", "(group a Bad b)", {{1, 9, "expected an operand"}}, "newline", TYPE_POSITION},
         {"proc() where , T {", "(proc (fields))",
-         {{1, 14, "expected an operand"}, {1, 8, "'where' clauses are not allowed on procedure types"}}, "EOF",
-         type_context},
+         {{1, 14, "expected an operand"}, {1, 8, "'where' clauses are not allowed on procedure types"}}, "{",
+         TYPE_POSITION},
         // Still values that are types parse as before.
         {"proc($T: typeid = []int, f := proc() {})",
          "(proc (fields (field ($ T) : typeid = (array nil int)) (field f : nil = (proc_lit (proc (fields)) {0}))) generic)",
-         {}, "newline", type_context},
+         {}, "newline", TYPE_POSITION},
     });
 }
 
@@ -427,7 +423,7 @@ TEST_F(Proc_Test, InliningRequestWithoutProcedure) {
             {"inline proc()", "Bad@1:1-1:14", {{1, 1, "'inline' must be followed by a procedure literal or call"}}},
             // In a type position no operand may follow at all: the error covers the keyword.
             {"inline )", "Bad@1:1-1:7", {{1, 1, "'inline' must be followed by a procedure literal or call"}}, ")",
-             type_context},
+             TYPE_POSITION},
         },
         true);
 }

@@ -329,6 +329,7 @@ public:
         EXPECT_FALSE(p.ranges_allowed);
         EXPECT_FALSE(p.in_operator_allowed);
         EXPECT_FALSE(p.types_allowed);
+        EXPECT_FALSE(p.inside_type);
         EXPECT_EQ(p.enclosing_procedure, proc);
         EXPECT_EQ(p.recursion_depth, 0);
         EXPECT_EQ(file->syntax_error_count, static_cast<int64_t>(out.diags.size()));

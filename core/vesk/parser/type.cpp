@@ -14,6 +14,7 @@ using vesk_tokenizer::Token;
 vesk_ast::Expr* parse_type_or_ident(Parse_State& p) {
     // A negative depth keeps a "{" after the type from starting a compound literal.
     Field_Guard types(p.types_allowed, true);
+    Field_Guard inside(p.inside_type, true);
     Field_Guard depth(p.expression_depth, int64_t{-1});
     vesk_ast::Expr* operand = parse_operand(p, true);
     return parse_atom_expr(p, operand, true);

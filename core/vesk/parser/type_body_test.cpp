@@ -34,6 +34,7 @@ public:
         out.next = std::string(vesk_tokenizer::token_to_string(p.current_token));
         EXPECT_EQ(p.expression_depth, depth);
         EXPECT_FALSE(p.types_allowed);
+        EXPECT_FALSE(p.inside_type);
         EXPECT_EQ(p.recursion_depth, 0);
         EXPECT_EQ(file->syntax_error_count, static_cast<int64_t>(out.diags.size()));
         out.state = p;
@@ -110,7 +111,7 @@ TEST_F(Type_Test, TypePositions) {
     EXPECT_EQ(parse_one("[]T", false, 0, true).tree, "(array@1:1-1:4 nil T@1:3-1:4)");
 }
 
-// The depth and `types_allowed` of the caller come back, also inside brackets.
+// The depth, `types_allowed` and `inside_type` of the caller come back, also inside brackets.
 TEST_F(Type_Test, StateComesBack) {
     for (const int64_t depth : {int64_t{-1}, int64_t{0}, int64_t{2}}) {
         SCOPED_TRACE(depth);
@@ -122,6 +123,46 @@ TEST_F(Type_Test, StateComesBack) {
     p.types_allowed = true;
     parse_type(p);
     EXPECT_TRUE(p.types_allowed);
+    EXPECT_FALSE(p.inside_type);
+}
+
+// A missing operand inside a type is reported once, and an error node stands
+// where it is missing: the type goes on, and the declaration after it stays whole.
+TEST_F(Type_Test, MissingOperandInATypeKeepsTheNextDeclaration) {
+    const Stmt_Setup file_scope{.in_procedure = false};
+    run_stmt_cases({
+        {"x: matrix[,2]f32\ny := 1", "(var [x] (matrix Bad 2 f32) []) | (var [y] nil [1])",
+         {{1, 11, "expected an operand"}}, file_scope},
+        {"x: [+]int\ny := 1", "(var [x] (array (+ Bad) int) []) | (var [y] nil [1])", {{1, 6, "expected an operand"}},
+         file_scope},
+        {"x: proc(a := )\ny := 1", "(var [x] (proc (fields (field a : nil = Bad))) []) | (var [y] nil [1])",
+         {{1, 14, "expected an operand"}}, file_scope},
+        // Their valid neighbours.
+        {"x: proc(a: int, b: int)\ny := 1",
+         "(var [x] (proc (fields (field a : int) (field b : int))) []) | (var [y] nil [1])", {}, file_scope},
+        {"x: matrix[2,2]f32\ny := 1", "(var [x] (matrix 2 2 f32) []) | (var [y] nil [1])", {}, file_scope},
+        {"x: [2]int\ny := 1", "(var [x] (array 2 int) []) | (var [y] nil [1])", {}, file_scope},
+    });
+    // The error node covers the token that stopped the operand, which stays for the type.
+    EXPECT_EQ(parse_one("[+]int", false, 0, true).tree, "(array@1:1-1:7 (+@1:2-1:4 Bad@1:3-1:4) int@1:4-1:7)");
+}
+
+// The statements of a procedure body inside a type are statements: a missing
+// operand there skips to the next statement as it does in any body.
+TEST_F(Type_Test, ProcedureBodiesInATypeRecoverAsStatements) {
+    const Stmt_Setup file_scope{.in_procedure = false};
+    run_stmt_cases({
+        {"x: [size_of(proc() {\n\ta := )\n\tb := 2\n})]int\ny := 1",
+         "(var [x] (array (call size_of (proc_lit (proc (fields)) {2})) int) []) | (var [y] nil [1])",
+         {{2, 7, "expected an operand"}}, file_scope},
+        {"x: [size_of(proc() do a = +)]int\ny := 1",
+         "(var [x] (array (call size_of (proc_lit (proc (fields)) do{1})) Bad) [])",
+         {{1, 28, "expected an operand"},
+          {2, 1, "expected ')' after argument list, got 'identifier'"},
+          {2, 7, "expected ']', got 'EOF'"},
+          {2, 7, "expected a type"}},
+         file_scope},
+    });
 }
 
 // A type nested past the bound is reported, not followed into a stack overflow.
