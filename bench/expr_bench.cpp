@@ -11,15 +11,15 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/corpus.h"
 #include "core/runtime/context.h"
 #include "core/runtime/temp_arena.h"
 #include "core/vesk/ast/ast.h"
 #include "core/vesk/ast/new_node.h"
-#include "core/vesk/parser/expect.h"
-#include "core/vesk/parser/grammar.h"
+#include "core/vesk/parser/internal/expect.h"
+#include "core/vesk/parser/internal/grammar.h"
+#include "core/vesk/parser/internal/token_stream.h"
 #include "core/vesk/parser/parser.h"
-#include "bench/corpus.h"
-#include "core/vesk/parser/token_stream.h"
 
 namespace {
 

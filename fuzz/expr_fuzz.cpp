@@ -19,9 +19,9 @@
 #include "core/vesk/ast/ast.h"
 #include "core/vesk/ast/children.h"
 #include "core/vesk/ast/new_node.h"
-#include "core/vesk/parser/grammar.h"
+#include "core/vesk/parser/internal/grammar.h"
+#include "core/vesk/parser/internal/token_stream.h"
 #include "core/vesk/parser/parser.h"
-#include "core/vesk/parser/token_stream.h"
 
 namespace {
 
