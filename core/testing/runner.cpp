@@ -44,34 +44,56 @@ std::string_view clone_formatted(const fmt::memory_buffer& text, runtime::Alloca
     return owned.error == Allocator_Error::None ? owned.value : std::string_view{};
 }
 
+/// Stops the process with "Error allocating memory for <what>: <error>" when
+/// an allocation of the set-up failed; the stop names the caller's line.
+void ensure_allocated(Allocator_Error err, std::string_view what,
+                      runtime::Source_Code_Location location = VESK_CALLER_LOCATION) {
+    if (err != Allocator_Error::None) [[unlikely]] {
+        runtime::formatted_assertion_failure("Error allocating memory for {}: {}", fmt::make_format_args(what, err),
+                                             location);
+    }
+}
+
+/// The same for item #`index` of a per-slot set.
+void ensure_allocated(Allocator_Error err, std::string_view what, int64_t index,
+                      runtime::Source_Code_Location location = VESK_CALLER_LOCATION) {
+    if (err != Allocator_Error::None) [[unlikely]] {
+        runtime::formatted_assertion_failure("Error allocating memory for {} #{}: {}",
+                                             fmt::make_format_args(what, index, err), location);
+    }
+}
+
+/// Stores what the set-up made in `target`, or stops the process as
+/// `ensure_allocated` does when making it failed.
+template <class T>
+void take_made(T& target, runtime::With_Error<T> made, std::string_view what,
+               runtime::Source_Code_Location location = VESK_CALLER_LOCATION) {
+    ensure_allocated(made.error, what, location);
+    target = made.value;
+}
+
 void set_up(Run_State& run) {
     const runtime::Allocator a = run.allocator;
     run.test_count = run.tests.len;
     const int64_t processors = get_nprocs();
     run.worker_count = processors < run.test_count ? processors : run.test_count;
     if (run.worker_count < 1) run.worker_count = 1;
+    const int64_t slots = run.worker_count;
 
-    Allocator_Error err = mem::rollback_stack_init(run.pool_memory, POOL_MEMORY_BLOCK, a);
-    runtime::ensuref(err == Allocator_Error::None, "Error allocating memory for thread pool: {}", err);
-    thread::pool_init(run.worker_pool, mem::rollback_stack_allocator(run.pool_memory), run.worker_count);
+    ensure_allocated(mem::rollback_stack_init(run.pool_memory, POOL_MEMORY_BLOCK, a), "thread pool");
+    thread::pool_init(run.worker_pool, mem::rollback_stack_allocator(run.pool_memory), slots);
 
-    auto channels = runtime::make_slice<Slot_Channel>(run.worker_count, a);
-    runtime::ensuref(channels.error == Allocator_Error::None, "Error allocating memory for update channels: {}",
-                     channels.error);
-    run.slot_channels = channels.value;
-    for (int64_t i = 0; i < run.worker_count; i++) {
+    take_made(run.slot_channels, runtime::make_slice<Slot_Channel>(slots, a), "update channels");
+    for (int64_t i = 0; i < slots; i++) {
         auto made = thread::channel_make<Channel_Event>(a, EVENT_CHANNEL_CAPACITY);
-        runtime::ensuref(made.error == Allocator_Error::None, "Error allocating memory for update channel #{}: {}", i,
-                         made.error);
+        ensure_allocated(made.error, "update channel", i);
         run.slot_channels[i].event_channel = made.value;
     }
 
     runtime::byte_buffer_init(run.output_buffer, OUTPUT_BUFFER_CAPACITY, a);
     run.output = runtime::byte_buffer_writer(run.output_buffer);
 
-    auto report = make_report(run.tests, a);
-    runtime::ensuref(report.error == Allocator_Error::None, "Error allocating memory for test report: {}", report.error);
-    run.report = report.value;
+    take_made(run.report, make_report(run.tests, a), "test report");
 
     // Moves up over the last frame (its rows and the status line), erases to
     // the end of the screen and sets the window title; formatted again with
@@ -90,42 +112,21 @@ void set_up(Run_State& run) {
     run.thread_status = clone_formatted(text, a);
     runtime::ensure(!run.thread_status.empty(), "Error allocating thread count status string.");
 
-    auto slots = runtime::make_slice<Task_Slot>(run.worker_count, a);
-    runtime::ensuref(slots.error == Allocator_Error::None, "Error allocating memory for task data slots: {}", slots.error);
-    run.task_slots = slots.value;
-    auto stacks = runtime::make_slice<mem::Rollback_Stack>(run.worker_count, a);
-    runtime::ensuref(stacks.error == Allocator_Error::None, "Error allocating memory for task allocators: {}",
-                     stacks.error);
-    run.slot_stacks = stacks.value;
-    auto trackers = runtime::make_slice<mem::Tracking_Allocator>(run.worker_count, a);
-    runtime::ensuref(trackers.error == Allocator_Error::None, "Error allocating memory for memory trackers: {}",
-                     trackers.error);
-    run.slot_trackers = trackers.value;
-    auto owed = runtime::make_slice<bool>(run.worker_count, a);
-    runtime::ensuref(owed.error == Allocator_Error::None, "Error allocating memory for task data slots: {}", owed.error);
-    run.cleanup_owed = owed.value;
-    for (int64_t i = 0; i < run.worker_count; i++) {
-        err = mem::rollback_stack_init(run.slot_stacks[i], SLOT_MEMORY_BLOCK, a);
-        runtime::ensuref(err == Allocator_Error::None, "Error allocating memory for task allocator #{}: {}", i, err);
+    take_made(run.task_slots, runtime::make_slice<Task_Slot>(slots, a), "task data slots");
+    take_made(run.slot_stacks, runtime::make_slice<mem::Rollback_Stack>(slots, a), "task allocators");
+    take_made(run.slot_trackers, runtime::make_slice<mem::Tracking_Allocator>(slots, a), "memory trackers");
+    take_made(run.cleanup_owed, runtime::make_slice<bool>(slots, a), "owed task clean-ups");
+    for (int64_t i = 0; i < slots; i++) {
+        ensure_allocated(mem::rollback_stack_init(run.slot_stacks[i], SLOT_MEMORY_BLOCK, a), "task allocator", i);
         mem::tracking_allocator_init(run.slot_trackers[i], mem::rollback_stack_allocator(run.slot_stacks[i]), a);
     }
 
-    auto timeouts = runtime::make_dynamic_array<Fail_Timeout>(run.worker_count, a);
-    runtime::ensuref(timeouts.error == Allocator_Error::None, "Error allocating memory for task timeouts: {}",
-                     timeouts.error);
-    run.pending_timeouts = timeouts.value;
-    auto reasons = runtime::make_slice<std::string_view>(run.test_count, a);
-    runtime::ensuref(reasons.error == Allocator_Error::None, "Error allocating memory for failed test reasons: {}",
-                     reasons.error);
-    run.failure_reasons = reasons.value;
-    auto queue = runtime::make_dynamic_array<Queued_Log_Message>(LOG_QUEUE_CAPACITY, a);
-    runtime::ensuref(queue.error == Allocator_Error::None, "Error allocating memory for log message queue: {}",
-                     queue.error);
-    run.log_queue = queue.value;
-    auto indices = runtime::make_dynamic_array<int64_t>(FAILED_INDICES_CAPACITY, a);
-    runtime::ensuref(indices.error == Allocator_Error::None, "Error allocating memory for sorted failed test reasons: {}",
-                     indices.error);
-    run.failed_indices = indices.value;
+    take_made(run.pending_timeouts, runtime::make_dynamic_array<Fail_Timeout>(slots, a), "task timeouts");
+    take_made(run.failure_reasons, runtime::make_slice<std::string_view>(run.test_count, a), "failed test reasons");
+    take_made(run.log_queue, runtime::make_dynamic_array<Queued_Log_Message>(LOG_QUEUE_CAPACITY, a),
+              "log message queue");
+    take_made(run.failed_indices, runtime::make_dynamic_array<int64_t>(FAILED_INDICES_CAPACITY, a),
+              "sorted failed test reasons");
 
     run.run_seed = runtime::read_cycle_counter();
 }
