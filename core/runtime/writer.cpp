@@ -16,6 +16,8 @@ bool write_all_fd(int fd, std::string_view bytes) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
+            // EPIPE among them: with SIGPIPE ignored, a closed reader fails the
+            // write and the bytes go nowhere; the caller carries on.
             return false;
         }
         p += n;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <signal.h>
 #include <sys/sysinfo.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -27,6 +28,11 @@ namespace {
 
 void interrupt_handler(int) { abort_flag.fetch_add(1); }
 
+/// Ignores SIGPIPE for the process: a reader that closes its end of a pipe on
+/// standard output or standard error must not end the run before its verdict.
+/// A write to such a pipe fails with EPIPE instead, and its bytes go nowhere.
+void ignore_broken_pipes() { signal(SIGPIPE, SIG_IGN); }
+
 /// Block size of the pool's own records.
 constexpr int64_t POOL_MEMORY_BLOCK = 16 * 1024;
 /// Block size of each slot's memory; the first block is kept between tests.
@@ -34,6 +40,10 @@ constexpr int64_t SLOT_MEMORY_BLOCK = 4 * 1024 * 1024;
 constexpr int64_t OUTPUT_BUFFER_CAPACITY = 32 * 1024;
 constexpr int64_t LOG_QUEUE_CAPACITY = 64;
 constexpr int64_t FAILED_INDICES_CAPACITY = 64;
+constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";
+constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
+/// The whole terminal state a run changes, put back.
+constexpr std::string_view WRAP_ON_AND_SHOW_CURSOR = "\x1b[?7h\x1b[?25h";
 
 /// Runs whose workers could not all be stopped. Their records stay allocated
 /// (a still-running worker may touch them) and reachable from here.
@@ -143,7 +153,7 @@ void start(Run_State& run) {
 
     setup_signal_handler();
 
-    runtime::write_string(run.out, "\x1b[?25l");
+    runtime::write_string(run.out, HIDE_CURSOR);
     redraw_report(run.out, run.report);
     draw_status_bar(run.out, run.thread_status, run.finished_count, run.test_count);
 
@@ -225,6 +235,18 @@ void release_run(Run_State& run, bool workers_stopped) {
     runtime::mem_free(a, &run);
 }
 
+/// Shows the cursor again. Standard output may have reached the terminal
+/// through a reader that has gone since (`| head -c 20` passes on the start of
+/// a frame, which hides the cursor and may turn line wrapping off); when
+/// standard output is no terminal, or its write failed, and standard error is
+/// one, the terminal is restored through standard error as well.
+void restore_terminal(Run_State& run) {
+    const bool shown = runtime::write_string(run.out, SHOW_CURSOR);
+    if ((!shown || isatty(STDOUT_FILENO) == 0) && isatty(STDERR_FILENO) != 0) {
+        runtime::write_string(run.err, WRAP_ON_AND_SHOW_CURSOR);
+    }
+}
+
 /// Joins the workers, writes the summary, shows the cursor and releases the run.
 bool finish(Run_State& run) {
     const bool workers_stopped = thread::pool_join(run.worker_pool);
@@ -239,7 +261,7 @@ bool finish(Run_State& run) {
     in.test_column_width = run.report.test_column_width;
     compose_summary(run.output, in, run.failed_indices);
 
-    runtime::write_string(run.out, "\x1b[?25h");
+    restore_terminal(run);
     runtime::byte_buffer_write(run.output_buffer, "\n");
     runtime::write_string(run.err, runtime::byte_buffer_string(run.output_buffer));
     runtime::byte_buffer_reset(run.output_buffer);
@@ -271,6 +293,7 @@ void safe_delete_string(std::string_view reason, runtime::Allocator allocator) {
 }
 
 bool runner(runtime::Slice<Test_Entry> table) {
+    ignore_broken_pipes();
     const runtime::Writer out = runtime::stdout_writer();
     const runtime::Writer err = runtime::stderr_writer();
     if (table.len == 0) {

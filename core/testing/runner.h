@@ -18,7 +18,8 @@ namespace testing {
 /// Runs every test of `table` (sorted in place by package, then test name)
 /// under the caller's context and returns true when every test passed (and for
 /// an empty table). Call once, on the main thread. A null `test_proc` stops
-/// the process before any test starts.
+/// the process before any test starts. SIGPIPE is ignored from the call on, so
+/// that a closed pipe on either stream cannot end the run before its verdict.
 bool runner(runtime::Slice<Test_Entry> table);
 
 /// SIGINTs received so far; the handler only increments it.

@@ -29,13 +29,15 @@ Child_Outcome run_child(const std::vector<std::string>& args, const Output_Watch
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-    // The child takes SIGINT with the default mask and disposition, whatever the test harness set.
+    // The child takes SIGINT and SIGPIPE with the default mask and disposition,
+    // whatever the test harness set.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -99,29 +101,61 @@ Child_Outcome run_child(const std::vector<std::string>& args, const Output_Watch
     return o;
 }
 
-std::string terminal_screen_after(const std::string& command, int columns, int rows) {
-    const std::string session = "vesk_screen_" + std::to_string(getpid());
-    const std::string tmux = "tmux -L " + session + " ";
-    const std::string done = "/tmp/" + session + ".done";
-    std::remove(done.c_str());
-    // The pane stays open after the command so that its last screen can be read.
-    const std::string start = tmux + "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-                              " -s " + session + " '" + command + "; touch " + done + "; sleep 60'";
-    if (std::system(start.c_str()) != 0) return "";
-    for (int i = 0; i < 1200 && access(done.c_str(), F_OK) != 0; i++) usleep(50 * 1000);
-    usleep(300 * 1000);  // let tmux take in the last output
-    std::string screen;
-    if (FILE* p = popen((tmux + "capture-pane -p -t " + session).c_str(), "r")) {
+namespace {
+
+/// Everything tmux prints for `tmux_command`.
+std::string output_of(const std::string& tmux_command) {
+    std::string text;
+    if (FILE* p = popen(tmux_command.c_str(), "r")) {
         char buf[4096];
         size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) screen.append(buf, n);
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
         pclose(p);
+    }
+    return text;
+}
+
+}  // namespace
+
+Terminal_Outcome terminal_after(const std::string& command, int columns, int rows) {
+    Terminal_Outcome o;
+    const std::string session = "vesk_screen_" + std::to_string(getpid());
+    const std::string tmux = "tmux -L " + session + " ";
+    const std::string script = "/tmp/" + session + ".sh";
+    const std::string done = "/tmp/" + session + ".done";
+    std::remove(done.c_str());
+    // The command's status is written to the marker file once it ended; the
+    // pane stays open after it so that its last screen and modes can be read.
+    if (FILE* f = std::fopen(script.c_str(), "w")) {
+        std::fprintf(f, "%s\necho $? > %s.tmp && mv %s.tmp %s\nsleep 60\n", command.c_str(), done.c_str(),
+                     done.c_str(), done.c_str());
+        std::fclose(f);
+    } else {
+        return o;
+    }
+    const std::string start = tmux + "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+                              " -s " + session + " 'bash " + script + "'";
+    if (std::system(start.c_str()) != 0) return o;
+    for (int i = 0; i < 1200 && access(done.c_str(), F_OK) != 0; i++) usleep(50 * 1000);
+    usleep(300 * 1000);  // let tmux take in the last output
+    o.screen = output_of(tmux + "capture-pane -p -t " + session);
+    const std::string flags = output_of(tmux + "display-message -p -t " + session + " '#{cursor_flag}#{wrap_flag}'");
+    o.cursor_shown = flags.size() >= 2 && flags[0] == '1';
+    o.wrap_on = flags.size() >= 2 && flags[1] == '1';
+    if (FILE* f = std::fopen(done.c_str(), "r")) {
+        if (std::fscanf(f, "%d", &o.exit_code) != 1) o.exit_code = -1;
+        std::fclose(f);
     }
     if (std::system((tmux + "kill-server 2>/dev/null").c_str()) != 0) {
         // the server may already be gone; nothing to clean up then
     }
     std::remove(done.c_str());
-    return screen;
+    std::remove(script.c_str());
+    return o;
+}
+
+std::string terminal_screen_after(const std::string& command, int columns, int rows) {
+    return terminal_after(command, columns, rows).screen;
 }
 
 size_t count_of(const std::string& text, const std::string& part) {

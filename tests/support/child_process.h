@@ -31,8 +31,19 @@ using Output_Watch = std::function<bool(pid_t pid, const std::string& out, const
 Child_Outcome run_child(const std::vector<std::string>& argv, const Output_Watch& watch = {},
                         int timeout_seconds = 120);
 
-/// Runs `command` in a detached tmux session of `columns` x `rows`, waits until
-/// it ended and returns the screen as text ("" when tmux could not start).
+/// What a command left in a terminal: the screen as text and the modes it left on.
+struct Terminal_Outcome {
+    std::string screen;        // "" when tmux could not start
+    bool cursor_shown = false;
+    bool wrap_on = false;      // automatic line wrapping
+    int exit_code = -1;        // the shell command's exit status
+};
+
+/// Runs `command` (a bash command line) in a detached tmux session of
+/// `columns` x `rows`, waits until it ended and returns what it left there.
+Terminal_Outcome terminal_after(const std::string& command, int columns = 120, int rows = 30);
+
+/// The screen only, as `terminal_after` gives it.
 std::string terminal_screen_after(const std::string& command, int columns = 120, int rows = 30);
 
 /// How many times `part` occurs in `text` (non-overlapping).

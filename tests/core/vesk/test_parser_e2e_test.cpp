@@ -20,6 +20,8 @@ namespace {
 using test_support::Child_Outcome;
 using test_support::count_of;
 using test_support::run_child;
+using test_support::Terminal_Outcome;
+using test_support::terminal_after;
 using test_support::terminal_screen_after;
 
 const std::string INFO = "\x1b[0m[INFO ] --- \x1b[0m";
@@ -157,6 +159,61 @@ TEST(ParserSuite, TerminalShowsOneFinishedRowAndTheSummary) {
     if (plain.err.find("test.vesk(") == std::string::npos) {
         EXPECT_EQ(count_of(screen, "test_core_vesk_parser  ["), 1u) << screen;
         EXPECT_EQ(count_of(screen, ":: total"), 0u) << screen;
+    }
+}
+
+/// A shell pipeline run with `$1` as the program; `P` in `shape` stands for it.
+struct Pipe_Case {
+    const char* program;
+    const char* shape;
+    int verdict;
+};
+
+/// `shape` with every P replaced by the quoted program argument.
+std::string with_program(const std::string& shape) {
+    return std::regex_replace(shape, std::regex("\\bP\\b"), "\"$$1\"");  // $$: a plain $ in the replacement
+}
+
+TEST(ParserSuite, ClosedPipesEndTheRunWithItsVerdict) {
+    // The realistic readers that leave early, then readers that close the pipe
+    // before the program starts, so that its very first write meets it closed.
+    const std::vector<Pipe_Case> cases = {
+        {TEST_PARSER_PATH, "P 2>&1 >/dev/null | head -n 1", 0},
+        {TEST_PARSER_FAULTY_DEMO_PATH, "P 2>/dev/null | head -c 10", 1},
+        {TEST_PARSER_PATH, "{ sleep 0.2; exec P; } 2>&1 >/dev/null | (exec 0<&-; sleep 1)", 0},
+        {TEST_PARSER_PATH, "{ sleep 0.2; exec P; } 2>/dev/null | (exec 0<&-; sleep 1)", 0},
+        {TEST_PARSER_FAULTY_DEMO_PATH, "{ sleep 0.2; exec P; } 2>&1 | (exec 0<&-; sleep 1)", 1},
+    };
+    for (const Pipe_Case& c : cases) {
+        const std::string script = with_program(c.shape) + "; exit ${PIPESTATUS[0]}";
+        const Child_Outcome o = run_child({"/bin/bash", "-c", script, "bash", c.program});
+        ASSERT_FALSE(o.timed_out) << c.shape;
+        ASSERT_TRUE(o.exited) << c.shape;
+        EXPECT_EQ(o.exit_code, c.verdict) << c.program << ": " << c.shape << "\n" << o.err;
+    }
+
+    // Standard output closed, standard error kept: the summary is all there.
+    const Child_Outcome o = run_child(
+        {"/bin/bash", "-c", with_program("{ sleep 0.2; exec P; } | (exec 0<&-; sleep 1); exit ${PIPESTATUS[0]}"), "bash",
+         TEST_PARSER_FAULTY_DEMO_PATH});
+    EXPECT_EQ(o.exit_code, 1) << o.err;
+    EXPECT_TRUE(std::regex_search(o.err, std::regex("Finished 2 tests in [^\n]+ \x1b\\[31m1\x1b\\[0m test failed\\.\n")))
+        << o.err;
+}
+
+TEST(ParserSuite, ClosedPipeLeavesTheTerminalRestored) {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    const std::string program = TEST_PARSER_FAULTY_DEMO_PATH;
+    // The frames reach the terminal and standard error is a pipe whose reader
+    // leaves after one line; then the start of a frame (cursor hidden, line
+    // wrapping off) reaches the terminal through a reader that leaves.
+    for (const std::string shape : {"P 2>&1 >/dev/tty | head -n 1", "P | head -c 20"}) {
+        const Terminal_Outcome t =
+            terminal_after(std::regex_replace(shape, std::regex("\\bP\\b"), program) + "; (exit ${PIPESTATUS[0]})");
+        ASSERT_FALSE(t.screen.empty()) << shape;
+        EXPECT_EQ(t.exit_code, 1) << shape << "\n" << t.screen;
+        EXPECT_TRUE(t.cursor_shown) << shape << "\n" << t.screen;
+        EXPECT_TRUE(t.wrap_on) << shape << "\n" << t.screen;
     }
 }
 
