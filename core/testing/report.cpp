@@ -131,9 +131,15 @@ Package_Row* find_row(const Run_Report& report, std::string_view package_name) {
 }
 
 void redraw_report(runtime::Writer out, Run_Report& report) {
-    runtime::write_string(out, "\x1b[?7l");
     for (Package_Row& row : report.rows) redraw_package(out, report, &row);
-    runtime::write_string(out, "\x1b[?7h");
+}
+
+void draw_frame(runtime::Writer out, Run_Report& report, std::string_view thread_status, int64_t finished,
+                int64_t total) {
+    runtime::write_string(out, WRAP_OFF);
+    redraw_report(out, report);
+    draw_status_bar(out, thread_status, finished, total);
+    runtime::write_string(out, WRAP_ON);
 }
 
 void redraw_package(runtime::Writer out, Run_Report& report, Package_Row* row) {

@@ -65,7 +65,20 @@ void destroy_report(Run_Report* report);
 /// The row of a package, or null when the report has none.
 Package_Row* find_row(const Run_Report& report, std::string_view package_name);
 
-/// Writes every row, with automatic line wrapping off around them.
+/// Turns the terminal's automatic line wrapping off: a longer line is cut at
+/// the right edge instead of taking more screen lines.
+constexpr std::string_view WRAP_OFF = "\x1b[?7l";
+/// Turns automatic line wrapping back on.
+constexpr std::string_view WRAP_ON = "\x1b[?7h";
+
+/// Writes one frame: every row and the status line, with automatic line
+/// wrapping off around them, so that the frame takes exactly rows + 1 screen
+/// lines whatever the terminal's width (the count the next redraw moves up
+/// by), and wrapping is on again for whatever is written next.
+void draw_frame(runtime::Writer out, Run_Report& report, std::string_view thread_status, int64_t finished,
+                int64_t total);
+
+/// Writes every row (part of a frame: see `draw_frame`).
 void redraw_report(runtime::Writer out, Run_Report& report);
 
 /// Writes one row's line, rebuilding it first when it is not valid.

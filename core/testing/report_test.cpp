@@ -177,18 +177,21 @@ TEST(Report, RowTextIsCutAt1024Bytes) {
     EXPECT_TRUE(r.report.rows[0].line_valid);
 }
 
-TEST(Report, WholeReportAndStatusLine) {
+TEST(Report, FrameHasWrappingOffAroundTheRowsAndTheStatusLine) {
     Report_Under_Test r({{"a", 1}, {"b", 1}});
     runtime::Byte_Buffer b{};
     runtime::byte_buffer_init(b, 0, runtime::heap_allocator());
     runtime::Writer w = runtime::byte_buffer_writer(b);
-    redraw_report(w, r.report);
-    draw_status_bar(w, "2 threads", 0, 2);
-    draw_status_bar(w, "2 threads", 2, 2);
+    draw_frame(w, r.report, "2 threads", 0, 2);
+    draw_frame(w, r.report, "2 threads", 2, 2);
     const std::string row_a = "a  [\x1b[90m|" + std::string(23, ' ') + "\x1b[0m]    0/   1 :: \x1b[90mt0\x1b[0m\n";
     const std::string row_b = "b  [\x1b[90m|" + std::string(23, ' ') + "\x1b[0m]    0/   1 :: \x1b[90mt0\x1b[0m\n";
+    // The status line too is cut at the terminal's edge rather than wrapped, so
+    // a frame takes rows + 1 screen lines however narrow the terminal is; the
+    // last frame's status line is empty.
     EXPECT_EQ(std::string(runtime::byte_buffer_string(b)),
-              "\x1b[?7l" + row_a + row_b + "\x1b[?7h" + "2 threads    0/   2 :: total\n" + "\n");
+              "\x1b[?7l" + row_a + row_b + "2 threads    0/   2 :: total\n" + "\x1b[?7h" +  //
+                  "\x1b[?7l" + row_a + row_b + "\n" + "\x1b[?7h");
     runtime::byte_buffer_destroy(b);
 }
 

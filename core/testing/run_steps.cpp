@@ -168,8 +168,7 @@ void redraw(Run_State& run) {
                     fmt::make_format_args(run.finished_count, run.test_count));
     runtime::write_string(run.out, std::string_view(prefix.data(), prefix.size()));
     write_log_queue(run);
-    redraw_report(run.output, run.report);
-    draw_status_bar(run.output, run.thread_status, run.finished_count, run.test_count);
+    draw_frame(run.output, run.report, run.thread_status, run.finished_count, run.test_count);
     runtime::write_string(run.out, runtime::byte_buffer_string(run.output_buffer));
     runtime::byte_buffer_reset(run.output_buffer);
 }

@@ -44,6 +44,7 @@ constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";
 constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
 /// The whole terminal state a run changes, put back.
 constexpr std::string_view WRAP_ON_AND_SHOW_CURSOR = "\x1b[?7h\x1b[?25h";
+static_assert(WRAP_ON_AND_SHOW_CURSOR.substr(0, WRAP_ON.size()) == WRAP_ON);
 
 /// Runs whose workers could not all be stopped. Their records stay allocated
 /// (a still-running worker may touch them) and reachable from here.
@@ -154,8 +155,7 @@ void start(Run_State& run) {
     setup_signal_handler();
 
     runtime::write_string(run.out, HIDE_CURSOR);
-    redraw_report(run.out, run.report);
-    draw_status_bar(run.out, run.thread_status, run.finished_count, run.test_count);
+    draw_frame(run.out, run.report, run.thread_status, run.finished_count, run.test_count);
 
     logging::infof("The random seed sent to every test is: {}", run.run_seed);
     logging::infof("Memory tracking is enabled. Tests will log their memory usage if there's an issue.");

@@ -73,10 +73,10 @@ TEST(RunnerFixture, OneTestPasses) {
     // First frame: one row and the status line with "1 thread" (singular),
     // padded to the package column (4 + 2) plus 26.
     const std::string first = "\x1b[?25l\x1b[?7lsolo  [\x1b[90m|" + std::string(23, ' ') +
-                              "\x1b[0m]    0/   1 :: \x1b[90mtest_passes\x1b[0m\n\x1b[?7h" + pad("1 thread", 32) +
-                              "    0/   1 :: total\n";
+                              "\x1b[0m]    0/   1 :: \x1b[90mtest_passes\x1b[0m\n" + pad("1 thread", 32) +
+                              "    0/   1 :: total\n\x1b[?7h";
     const std::string last = "\x1b[2F\x1b[J\x1b]2;Vesk test runner (1/1)\x1b\\\x1b[?7lsolo  [\x1b[32m|" +
-                             std::string(23, ' ') + "\x1b[0m]         1 :: [package done]\n\x1b[?7h\n\x1b[?25h";
+                             std::string(23, ' ') + "\x1b[0m]         1 :: [package done]\n\n\x1b[?7h\x1b[?25h";
     ASSERT_GE(o.out.size(), first.size() + last.size());
     EXPECT_EQ(o.out.substr(0, first.size()), first);
     EXPECT_EQ(o.out.substr(o.out.size() - last.size()), last);
@@ -140,7 +140,7 @@ TEST(RunnerFixture, ManyTestsOverSeveralPackages) {
         "pkg_delta  [\x1b[31m|" + std::string(23, ' ') +
         "\x1b[0m]         1 :: [package done] (\x1b[31m1\x1b[0m failed)\n"
         "pkg_gamma  [\x1b[32m||||||||||||" + std::string(12, ' ') + "\x1b[0m]        12 :: [package done]\n"
-        "\x1b[?7h\n\x1b[?25h";
+        "\n\x1b[?7h\x1b[?25h";
     ASSERT_GE(o.out.size(), last.size());
     EXPECT_EQ(o.out.substr(o.out.size() - last.size()), last);
 }

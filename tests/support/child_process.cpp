@@ -119,7 +119,11 @@ std::string output_of(const std::string& tmux_command) {
 
 Terminal_Outcome terminal_after(const std::string& command, int columns, int rows) {
     Terminal_Outcome o;
-    const std::string session = "vesk_screen_" + std::to_string(getpid());
+    // A server of its own per call: one just told to exit may still be going
+    // away when the next call starts, and would take the new session with it.
+    static int calls = 0;
+    calls += 1;
+    const std::string session = "vesk_screen_" + std::to_string(getpid()) + "_" + std::to_string(calls);
     const std::string tmux = "tmux -L " + session + " ";
     const std::string script = "/tmp/" + session + ".sh";
     const std::string done = "/tmp/" + session + ".done";

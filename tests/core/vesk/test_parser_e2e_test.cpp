@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -159,6 +160,54 @@ TEST(ParserSuite, TerminalShowsOneFinishedRowAndTheSummary) {
     if (plain.err.find("test.vesk(") == std::string::npos) {
         EXPECT_EQ(count_of(screen, "test_core_vesk_parser  ["), 1u) << screen;
         EXPECT_EQ(count_of(screen, ":: total"), 0u) << screen;
+    }
+}
+
+/// The report row of the parser's package as a terminal of `width` columns
+/// shows it: with line wrapping off, the characters past the right edge all
+/// land in the last column, so that column shows the row's last character
+/// (']' of "[package done]" once finished, a test name's last letter before).
+/// Counts the screen lines that show such a row; a log line that merely wraps
+/// ("... :: test_core_vesk_parser.test_parse_demo") never matches, since no
+/// row text has the character at `width` - 1 in its last column.
+size_t report_rows_on(const std::string& screen, size_t width) {
+    const std::string row_start = "test_core_vesk_parser  [||" + std::string(22, ' ');
+    const std::string shown = row_start.substr(0, std::min(width - 1, row_start.size()));
+    size_t rows = 0;
+    size_t at = 0;
+    while (at < screen.size()) {
+        size_t end = screen.find('\n', at);
+        if (end == std::string::npos) end = screen.size();
+        const std::string line = screen.substr(at, end - at);
+        if (line.size() == width && line.compare(0, shown.size(), shown) == 0 && line.back() != row_start[width - 1]) {
+            rows += 1;
+        }
+        at = end + 1;
+    }
+    return rows;
+}
+
+TEST(ParserSuite, NarrowTerminalsKeepOneRowPerFrame) {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    // The status line ("2 threads", padded, and the counts) is 68 columns wide:
+    // in a narrower terminal it must be cut, not wrapped, or each redraw's
+    // move-up falls short and leaves earlier frames on screen.
+    for (const int width : {20, 40}) {
+        for (const std::string streams : {"", " 2>/dev/null"}) {
+            const Terminal_Outcome t = terminal_after(std::string(TEST_PARSER_PATH) + streams, width, 40);
+            ASSERT_FALSE(t.screen.empty()) << width;
+            EXPECT_EQ(t.exit_code, 0) << t.screen;
+            EXPECT_EQ(report_rows_on(t.screen, static_cast<size_t>(width)), 1u) << width << streams << "\n" << t.screen;
+            const size_t row = t.screen.find("test_core_vesk_pars");
+            ASSERT_NE(row, std::string::npos) << t.screen;
+            EXPECT_EQ(t.screen[row + static_cast<size_t>(width) - 1], ']') << "not finished\n" << t.screen;
+            EXPECT_EQ(count_of(t.screen, "2 threads"), 0u) << width << streams << "\n" << t.screen;
+            EXPECT_TRUE(t.cursor_shown);
+            EXPECT_TRUE(t.wrap_on);
+            if (streams.empty()) {
+                EXPECT_NE(t.screen.find("Finished 2 tests", row), std::string::npos) << t.screen;
+            }
+        }
     }
 }
 
