@@ -32,6 +32,7 @@ struct Queued_Log_Message {
     std::string_view log_line;       // headers and message, no line end
     runtime::Time logged_at;         // the queue is written sorted by this
     runtime::Allocator line_allocator;  // frees `log_line` after it is written
+    bool kept_back = false;  // a batch already held it back: it goes out with the next one
 };
 
 /// The complete line: level, time and location headers (cut at 1024 bytes in

@@ -8,11 +8,13 @@
 #include "core/mem/rollback_stack.h"
 #include "core/mem/tracking_allocator.h"
 #include "core/runtime/slice.h"
+#include "core/runtime/stderr_lines.h"
 #include "core/runtime/time.h"
 #include "core/runtime/writer.h"
 #include "core/testing/events.h"
 #include "core/testing/logger_procs.h"
 #include "core/testing/report.h"
+#include "core/testing/stderr_queue.h"
 #include "core/testing/summary.h"
 #include "core/testing/test_context.h"
 #include "core/thread/pool.h"
@@ -55,6 +57,10 @@ struct Run_State {
     runtime::Dynamic_Array<Fail_Timeout> pending_timeouts;
     Failure_Reasons failure_reasons;
     runtime::Dynamic_Array<Queued_Log_Message> log_queue;
+    /// Lines other code writes to standard error while the run owns the
+    /// terminal; installed as the standard-error line sink for that time.
+    Stderr_Line_Queue stderr_lines;
+    runtime::Stderr_Line_Sink replaced_sink;  // put back at the end of the run
     runtime::Dynamic_Array<int64_t> failed_indices;
 
     uint64_t run_seed;
@@ -87,12 +93,26 @@ void enforce_fail_timeouts(Run_State& run);
 /// Marks a stopped test Failed with the time-out reason and queues its log line.
 void mark_timed_out(Run_State& run, const Fail_Timeout& timeout, runtime::Time now);
 
-/// Writes the queued log lines, sorted by time, to `run.err` in one write and frees them.
-void write_log_queue(Run_State& run);
+/// A batch cut-off after every line: all queued lines are due.
+constexpr runtime::Time ALL_LINES_DUE{INT64_MAX};
 
-/// Main loop step e: moves back over the last frame, writes the queued log lines
-/// and draws the new frame.
-void redraw(Run_State& run);
+/// Whether a batch cut off at `cutoff` would write any line (see `write_log_queue`).
+bool log_lines_due(const Run_State& run, runtime::Time cutoff);
+
+/// Writes the queued log lines that are due, sorted by time, to `run.err` in
+/// one write and frees them; the others stay queued for the next batch.
+///
+/// A line is due when it was stamped before `cutoff` (the start of the main
+/// loop's pass) or a batch has held it back already. Log lines come through
+/// the channels and other code's lines for standard error through their own
+/// queue, so one pass can collect a later line of a thread without an earlier
+/// one that is still on its way; cutting the batch at a time taken before
+/// either is collected keeps a thread's lines in the order it wrote them.
+void write_log_queue(Run_State& run, runtime::Time cutoff = ALL_LINES_DUE);
+
+/// Main loop step e: moves back over the last frame, writes the queued log
+/// lines that are due and draws the new frame.
+void redraw(Run_State& run, runtime::Time cutoff = ALL_LINES_DUE);
 
 /// Stores `reason` for a test, freeing the one it replaces.
 void set_failure_reason(Run_State& run, int64_t test_index, std::string_view reason);

@@ -150,24 +150,43 @@ void enforce_fail_timeouts(Run_State& run) {
     }
 }
 
-void write_log_queue(Run_State& run) {
-    std::stable_sort(run.log_queue.begin(), run.log_queue.end(), queued_message_less);
+namespace {
+
+bool is_due(const Queued_Log_Message& m, runtime::Time cutoff) { return m.kept_back || m.logged_at < cutoff; }
+
+}  // namespace
+
+bool log_lines_due(const Run_State& run, runtime::Time cutoff) {
     for (const Queued_Log_Message& m : run.log_queue) {
+        if (is_due(m, cutoff)) return true;
+    }
+    return false;
+}
+
+void write_log_queue(Run_State& run, runtime::Time cutoff) {
+    std::stable_sort(run.log_queue.begin(), run.log_queue.end(), queued_message_less);
+    int64_t kept = 0;
+    for (Queued_Log_Message& m : run.log_queue) {
+        if (!is_due(m, cutoff)) {
+            m.kept_back = true;
+            run.log_queue[kept++] = m;
+            continue;
+        }
         runtime::byte_buffer_write(run.output_buffer, m.log_line);
         runtime::byte_buffer_write(run.output_buffer, "\n");
         runtime::delete_string(m.log_line, m.line_allocator);
     }
     runtime::write_string(run.err, runtime::byte_buffer_string(run.output_buffer));
-    runtime::clear(run.log_queue);
+    run.log_queue.len = kept;
     runtime::byte_buffer_reset(run.output_buffer);
 }
 
-void redraw(Run_State& run) {
+void redraw(Run_State& run, runtime::Time cutoff) {
     fmt::memory_buffer prefix;
     fmt::vformat_to(std::back_inserter(prefix), fmt::string_view(run.redraw_prefix.data(), run.redraw_prefix.size()),
                     fmt::make_format_args(run.finished_count, run.test_count));
     runtime::write_string(run.out, std::string_view(prefix.data(), prefix.size()));
-    write_log_queue(run);
+    write_log_queue(run, cutoff);
     draw_frame(run.output, run.report, run.thread_status, run.finished_count, run.test_count);
     runtime::write_string(run.out, runtime::byte_buffer_string(run.output_buffer));
     runtime::byte_buffer_reset(run.output_buffer);

@@ -224,5 +224,56 @@ TEST_F(Events, QueuedLinesAreWrittenInTimeOrderAndFreed) {
     EXPECT_EQ(run.output_buffer.bytes.len, 0);
 }
 
+TEST_F(Events, ABatchWritesTheLinesStampedBeforeItsCutOffAndThenTheRest) {
+    send(0, make_event(Event_New_Test{0}));
+    log(0, runtime::Logger_Level::Info, "after the cut-off", 40);
+    log(0, runtime::Logger_Level::Info, "before the cut-off", 10);
+    EXPECT_FALSE(log_lines_due(run, runtime::Time{10}));  // stamped at the cut-off: not before it
+    EXPECT_TRUE(log_lines_due(run, runtime::Time{20}));
+    write_log_queue(run, runtime::Time{20});
+    EXPECT_EQ(std::string(runtime::byte_buffer_string(err_text)), "line: before the cut-off\n");
+    ASSERT_EQ(run.log_queue.len, 1);
+
+    // A line held back once goes out with the next batch, whatever its stamp
+    // (a clock set back must not hold it any longer), in time order with the others.
+    runtime::byte_buffer_reset(err_text);
+    log(0, runtime::Logger_Level::Info, "earlier, just arrived", 5);
+    log(0, runtime::Logger_Level::Info, "later than this cut-off too", 50);
+    EXPECT_TRUE(log_lines_due(run, runtime::Time{20}));
+    write_log_queue(run, runtime::Time{20});
+    EXPECT_EQ(std::string(runtime::byte_buffer_string(err_text)), "line: earlier, just arrived\nline: after the cut-off\n");
+    ASSERT_EQ(run.log_queue.len, 1);
+    EXPECT_EQ(run.log_queue[0].log_line, "line: later than this cut-off too");
+}
+
+// ---- Other code's lines for standard error ------------------------------------------
+
+TEST(StderrQueue, LinesAreQueuedWithoutTheirLineFeedAndMovedToTheLogQueue) {
+    const runtime::Allocator a = runtime::heap_allocator();
+    Stderr_Line_Queue q{};
+    ASSERT_EQ(stderr_queue_init(q, a), runtime::Allocator_Error::None);
+    const runtime::Time before = runtime::now();
+    stderr_queue_proc(&q, "file.vesk(4:7): expected an operand\n");
+    stderr_queue_proc(&q, "second line\n");
+    EXPECT_EQ(q.pending.load(), 2);
+
+    runtime::Dynamic_Array<Queued_Log_Message> log_queue{};
+    log_queue.allocator = a;
+    take_stderr_lines(q, log_queue);
+    EXPECT_EQ(q.pending.load(), 0);
+    EXPECT_EQ(q.lines.len, 0);
+    ASSERT_EQ(log_queue.len, 2);
+    EXPECT_EQ(log_queue[0].log_line, "file.vesk(4:7): expected an operand");
+    EXPECT_EQ(log_queue[1].log_line, "second line");
+    EXPECT_GE(log_queue[0].logged_at, before);
+    EXPECT_LE(log_queue[0].logged_at, log_queue[1].logged_at);
+    take_stderr_lines(q, log_queue);  // nothing more
+    EXPECT_EQ(log_queue.len, 2);
+
+    for (const Queued_Log_Message& m : log_queue) runtime::delete_string(m.log_line, m.line_allocator);
+    runtime::destroy(log_queue);
+    stderr_queue_destroy(q);
+}
+
 }  // namespace
 }  // namespace testing

@@ -15,8 +15,10 @@
 #include "core/logging/log.h"
 #include "core/runtime/context.h"
 #include "core/runtime/format.h"
+#include "core/runtime/stderr_lines.h"
 #include "core/testing/padding.h"
 #include "core/testing/run_state.h"
+#include "core/testing/stderr_queue.h"
 
 namespace testing {
 
@@ -138,6 +140,7 @@ void set_up(Run_State& run) {
               "log message queue");
     take_made(run.failed_indices, runtime::make_dynamic_array<int64_t>(FAILED_INDICES_CAPACITY, a),
               "sorted failed test reasons");
+    ensure_allocated(stderr_queue_init(run.stderr_lines, a), "standard error line queue");
 
     run.run_seed = runtime::read_cycle_counter();
 }
@@ -154,6 +157,9 @@ void start(Run_State& run) {
 
     setup_signal_handler();
 
+    // From the first frame to the end of the run, other code's lines for
+    // standard error wait for the next frame instead of landing under this one.
+    run.replaced_sink = runtime::set_stderr_line_sink({stderr_queue_proc, &run.stderr_lines});
     runtime::write_string(run.out, HIDE_CURSOR);
     draw_frame(run.out, run.report, run.thread_status, run.finished_count, run.test_count);
 
@@ -166,20 +172,27 @@ void start(Run_State& run) {
 }
 
 void main_loop(Run_State& run) {
-    while (thread::pool_num_outstanding(run.worker_pool) != 0 || thread::pool_num_done(run.worker_pool) != 0) {
+    // Lines held back for the next batch keep the loop going until they are out.
+    while (thread::pool_num_outstanding(run.worker_pool) != 0 || thread::pool_num_done(run.worker_pool) != 0 ||
+           run.log_queue.len > 0) {
+        // Lines stamped from here on go out with the next batch (see write_log_queue).
+        const runtime::Time cutoff = runtime::now();
         collect_finished_tasks(run);
         drain_channels(run);
+        take_stderr_lines(run.stderr_lines, run.log_queue);
         enforce_fail_timeouts(run);
         if (should_abort()) {
             // Events already sent and lines already queued (failure messages
-            // among them) still reach the user, ahead of the notice.
+            // and other code's lines for standard error among them) still
+            // reach the user, ahead of the notice.
             drain_channels(run);
+            take_stderr_lines(run.stderr_lines, run.log_queue);
             write_log_queue(run);
             runtime::write_string(run.err, "\nCaught interrupt signal. Stopping all tests.\n");
             thread::pool_shutdown(run.worker_pool, 1);
             return;
         }
-        if (run.log_queue.len > 0 || needs_to_redraw(run.report)) redraw(run);
+        if (log_lines_due(run, cutoff) || needs_to_redraw(run.report)) redraw(run, cutoff);
     }
 }
 
@@ -198,6 +211,7 @@ void release_run(Run_State& run, bool workers_stopped) {
     runtime::destroy(run.failed_indices);
     for (const Queued_Log_Message& m : run.log_queue) runtime::delete_string(m.log_line, m.line_allocator);
     runtime::destroy(run.log_queue);
+    stderr_queue_destroy(run.stderr_lines);
     for (std::string_view reason : run.failure_reasons) {
         if (reason.data() != nullptr) safe_delete_string(reason, a);
     }
@@ -251,6 +265,12 @@ void restore_terminal(Run_State& run) {
 bool finish(Run_State& run) {
     const bool workers_stopped = thread::pool_join(run.worker_pool);
     const runtime::Duration elapsed = runtime::since(run.run_start_time);
+
+    // No frame follows: later lines go straight out again, and lines queued
+    // since the last frame (by stopped workers, say) are written now.
+    runtime::set_stderr_line_sink(run.replaced_sink);
+    take_stderr_lines(run.stderr_lines, run.log_queue);
+    if (run.log_queue.len > 0) write_log_queue(run);
 
     Summary_Input in{};
     in.counts = {run.test_count, run.finished_count, run.passed_count, run.failed_count};

@@ -12,6 +12,7 @@
 #include "core/logging/log.h"
 #include "core/runtime/allocator.h"
 #include "core/runtime/context.h"
+#include "core/runtime/stderr_lines.h"
 #include "core/runtime/temp_arena.h"
 #include "core/runtime/writer.h"
 #include "core/testing/runner.h"
@@ -132,6 +133,25 @@ void test_fails_then_interrupts(Test_Context* t) {
     sleep_seconds(60);
 }
 
+// ---- Other code's lines for standard error --------------------------------------------
+
+void test_writes_stderr_lines(Test_Context*) {
+    runtime::write_stderr_line("a line from elsewhere, before the error\n");
+    logging::error("the error between the lines");
+    runtime::write_stderr_line("a line from elsewhere, after the error\n");
+}
+
+void test_writes_a_line_then_interrupts(Test_Context*) {
+    runtime::write_stderr_line("a line written just before the interrupt\n");
+    kill(getpid(), SIGINT);
+    sleep_seconds(60);
+}
+
+void test_writes_a_line_then_crashes(Test_Context*) {
+    runtime::write_stderr_line("a line the crash may take with it\n");
+    runtime::ensure(false, "the crash message");
+}
+
 // ---- Fail time-outs ----------------------------------------------------------------
 
 void say_sleeper_cleanup(void*) { say("cleanup ran for test_sleeps_past_timeout\n"); }
@@ -229,6 +249,10 @@ Test_Entry timeout_table[] = {
 };
 Test_Entry late_table[] = {{"pkg_late", "test_finishes_late", test_finishes_late}};
 Test_Entry slow_stop_table[] = {{"pkg_slow", "test_stops_after_the_grace", test_stops_after_the_grace}};
+Test_Entry stderr_lines_table[] = {{"pkg_lines", "test_writes_stderr_lines", test_writes_stderr_lines}};
+Test_Entry stderr_interrupt_table[] = {
+    {"pkg_lines", "test_writes_a_line_then_interrupts", test_writes_a_line_then_interrupts}};
+Test_Entry crash_table[] = {{"pkg_crash", "test_writes_a_line_then_crashes", test_writes_a_line_then_crashes}};
 Test_Entry duplicates_table[] = {
     {"pkg_dup", "test_same", test_same_first},
     {"pkg_dup", "test_same", test_same_second},
@@ -259,6 +283,9 @@ const Named_Table TABLES[] = {
     table("late", late_table),
     table("slow_stop", slow_stop_table),
     table("duplicates", duplicates_table),
+    table("stderr_lines", stderr_lines_table),
+    table("stderr_interrupt", stderr_interrupt_table),
+    table("crash", crash_table),
 };
 
 }  // namespace

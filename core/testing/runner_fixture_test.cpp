@@ -95,6 +95,41 @@ TEST(RunnerFixture, OneTestFailsWithTheLastOfTwoErrors) {
                                " - solo.test_two_errors \tsecond problem\n\n");
 }
 
+TEST(RunnerFixture, OtherCodesLinesForStandardErrorKeepTheirPlaceAmongTheLogLines) {
+    // Lines a test's code writes to standard error while the run owns the
+    // terminal come out whole, unchanged, in the order written with the log
+    // lines of the same thread; none of them on standard output.
+    for (int run = 0; run < 5; run++) {
+        const Outcome o = run_fixture("stderr_lines");
+        ASSERT_FALSE(o.timed_out);
+        EXPECT_EQ(o.exit_code, 1);
+        EXPECT_EQ(mask(o.err), NOTICES + "a line from elsewhere, before the error\n" + ERROR +
+                                   "[runner_fixture.cpp:N:test_writes_stderr_lines()] the error between the lines\n" +
+                                   "a line from elsewhere, after the error\n" +
+                                   "Finished 1 test in D. The test \x1b[31mfailed.\x1b[0m\n"
+                                   " - pkg_lines.test_writes_stderr_lines \tthe error between the lines\n\n");
+        EXPECT_EQ(o.out.find("from elsewhere"), std::string::npos);
+    }
+}
+
+TEST(RunnerFixture, InterruptStillWritesAQueuedLineForStandardError) {
+    const Outcome o = run_fixture("stderr_interrupt");
+    ASSERT_FALSE(o.timed_out);
+    EXPECT_EQ(o.exit_code, 1);
+    const std::string err = mask(o.err);
+    EXPECT_EQ(err, NOTICES + "a line written just before the interrupt\n" +
+                       "\nCaught interrupt signal. Stopping all tests.\n"
+                       "Finished 0 tests in D. \x1b[90m1\x1b[0m test was left undone.\n");
+}
+
+TEST(RunnerFixture, AnAssertionFailureStillReachesStandardErrorAtOnce) {
+    const Outcome o = run_fixture("crash");
+    ASSERT_FALSE(o.timed_out);
+    EXPECT_FALSE(o.exited);  // it traps
+    EXPECT_TRUE(std::regex_search(o.err, std::regex(R"(runner_fixture\.cpp\(\d+:\d+\) runtime assertion: the crash message\n)")))
+        << o.err;
+}
+
 TEST(RunnerFixture, ManyTestsOverSeveralPackages) {
     const Outcome o = run_fixture("many");
     ASSERT_FALSE(o.timed_out);

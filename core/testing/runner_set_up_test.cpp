@@ -74,6 +74,7 @@ TEST(RunnerSetUp, EveryAllocationStopsWithItsOwnMessage) {
         "test report",          "task data slots",     "task allocators",     "memory trackers",
         "owed task clean-ups",  "task allocator #0",   "task allocator #1",   "task timeouts",
         "failed test reasons",  "log message queue",   "sorted failed test reasons",
+        "standard error line queue",
     };
     const std::regex stop(R"(runner\.cpp\(\d+:\d+\) Runtime assertion: Error allocating memory for ([^:]+): Out_Of_Memory\n)");
     std::map<std::string, std::vector<int64_t>> failing_requests;  // message -> the requests that gave it

@@ -131,18 +131,24 @@ Terminal_Outcome terminal_after(const std::string& command, int columns, int row
     // The command's status is written to the marker file once it ended; the
     // pane stays open after it so that its last screen and modes can be read.
     if (FILE* f = std::fopen(script.c_str(), "w")) {
-        std::fprintf(f, "%s\necho $? > %s.tmp && mv %s.tmp %s\nsleep 60\n", command.c_str(), done.c_str(),
+        // A line first, as a shell prompt would leave: an erase from the top
+        // left corner makes tmux push the whole screen into the history, and
+        // a first frame drawn there would show up as a frame left behind.
+        std::fprintf(f, "echo\n%s\necho $? > %s.tmp && mv %s.tmp %s\nsleep 60\n", command.c_str(), done.c_str(),
                      done.c_str(), done.c_str());
         std::fclose(f);
     } else {
         return o;
     }
-    const std::string start = tmux + "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+    // No configuration file, and a history long enough for a whole run.
+    const std::string start = tmux + "-f /dev/null start-server \\; set-option -g history-limit 200000 \\; " +
+                              "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
                               " -s " + session + " 'bash " + script + "'";
     if (std::system(start.c_str()) != 0) return o;
     for (int i = 0; i < 1200 && access(done.c_str(), F_OK) != 0; i++) usleep(50 * 1000);
     usleep(300 * 1000);  // let tmux take in the last output
-    o.screen = output_of(tmux + "capture-pane -p -t " + session);
+    // From the start of the history: lines scrolled off the screen count too.
+    o.screen = output_of(tmux + "capture-pane -p -S - -t " + session);
     const std::string flags = output_of(tmux + "display-message -p -t " + session + " '#{cursor_flag}#{wrap_flag}'");
     o.cursor_shown = flags.size() >= 2 && flags[0] == '1';
     o.wrap_on = flags.size() >= 2 && flags[1] == '1';

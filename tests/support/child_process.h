@@ -33,7 +33,7 @@ Child_Outcome run_child(const std::vector<std::string>& argv, const Output_Watch
 
 /// What a command left in a terminal: the screen as text and the modes it left on.
 struct Terminal_Outcome {
-    std::string screen;        // "" when tmux could not start
+    std::string screen;        // with the lines scrolled into the history; "" when tmux could not start
     bool cursor_shown = false;
     bool wrap_on = false;      // automatic line wrapping
     int exit_code = -1;        // the shell command's exit status
@@ -43,7 +43,7 @@ struct Terminal_Outcome {
 /// `columns` x `rows`, waits until it ended and returns what it left there.
 Terminal_Outcome terminal_after(const std::string& command, int columns = 120, int rows = 30);
 
-/// The screen only, as `terminal_after` gives it.
+/// The screen (and its history) only, as `terminal_after` gives it.
 std::string terminal_screen_after(const std::string& command, int columns = 120, int rows = 30);
 
 /// How many times `part` occurs in `text` (non-overlapping).

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -138,6 +139,56 @@ TEST(ParserSuite, InterruptStopsTheRunWithinSeconds) {
     EXPECT_EQ(o.out.substr(o.out.size() - SHOW_CURSOR.size()), SHOW_CURSOR);
 }
 
+/// Fills `dir` with the real demo package and one more file, zz_broken.vesk,
+/// whose parse reports "expected an operand" at line 4, column 7.
+void write_broken_demo(const std::string& dir) {
+    std::filesystem::create_directories(dir);
+    for (const auto& entry : std::filesystem::directory_iterator(REAL_DEMO_DIR)) {
+        std::filesystem::copy_file(entry.path(), dir + "/" + entry.path().filename().string(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    std::ofstream(dir + "/zz_broken.vesk", std::ios::binary) << "package demo\n\nzz :: proc() {\n\tx := )\n}\n";
+}
+
+const std::string BROKEN_DIAGNOSTIC = BROKEN_DEMO_DIR "/zz_broken.vesk(4:7): expected an operand";
+
+TEST(ParserSuite, ADiagnosticWrittenDuringTheRunGoesToStandardErrorWhole) {
+    write_broken_demo(BROKEN_DEMO_DIR);
+    const Child_Outcome o = run_child({TEST_PARSER_BROKEN_DEMO_PATH});
+    ASSERT_TRUE(o.exited) << o.err;
+    EXPECT_EQ(o.exit_code, 1);
+    // Once, on a line of its own, after the start-up notices and before the
+    // failure it causes.
+    EXPECT_EQ(count_of(o.err, "\n" + BROKEN_DIAGNOSTIC + "\n"), 1u) << o.err;
+    EXPECT_EQ(count_of(o.err, "expected an operand"), 1u) << o.err;
+    EXPECT_TRUE(std::regex_search(o.err, NOTICES_AT_START)) << o.err;
+    const size_t failure = o.err.find("zz_broken.vesk should contain zero errors\n");
+    ASSERT_NE(failure, std::string::npos) << o.err;
+    EXPECT_LT(o.err.find(BROKEN_DIAGNOSTIC), failure);
+    EXPECT_EQ(o.out.find("expected an operand"), std::string::npos);
+}
+
+TEST(ParserSuite, ADiagnosticStaysOnScreenAboveTheReport) {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    write_broken_demo(BROKEN_DEMO_DIR);
+    // Whether a diagnostic lands between two frames depends on timing: several runs.
+    for (int run = 0; run < 5; run++) {
+        const Terminal_Outcome t = terminal_after(TEST_PARSER_BROKEN_DEMO_PATH, 160, 40);
+        ASSERT_FALSE(t.screen.empty());
+        EXPECT_EQ(t.exit_code, 1);
+        const size_t diagnostic = t.screen.find(BROKEN_DIAGNOSTIC + "\n");
+        EXPECT_NE(diagnostic, std::string::npos) << "run " << run << "\n" << t.screen;
+        EXPECT_EQ(count_of(t.screen, "test_core_vesk_parser  ["), 1u) << "run " << run << "\n" << t.screen;
+        EXPECT_EQ(count_of(t.screen, ":: total"), 0u) << "run " << run << "\n" << t.screen;
+        const size_t row = t.screen.find("test_core_vesk_parser  [");
+        EXPECT_NE(t.screen.find("]         2 :: [package done] (1 failed)\n", row), std::string::npos) << t.screen;
+        EXPECT_LT(diagnostic, row);
+        const size_t summary = t.screen.find("Finished 2 tests in ");
+        EXPECT_NE(summary, std::string::npos) << t.screen;
+        EXPECT_LT(row, summary);
+    }
+}
+
 TEST(ParserSuite, TerminalShowsOneFinishedRowAndTheSummary) {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
     const std::string screen = terminal_screen_after(TEST_PARSER_PATH);
@@ -167,20 +218,20 @@ TEST(ParserSuite, TerminalShowsOneFinishedRowAndTheSummary) {
 /// shows it: with line wrapping off, the characters past the right edge all
 /// land in the last column, so that column shows the row's last character
 /// (']' of "[package done]" once finished, a test name's last letter before).
-/// Counts the screen lines that show such a row; a log line that merely wraps
-/// ("... :: test_core_vesk_parser.test_parse_demo") never matches, since no
-/// row text has the character at `width` - 1 in its last column.
-size_t report_rows_on(const std::string& screen, size_t width) {
+/// Returns the screen lines that show such a row with their offsets; a log
+/// line that merely wraps ("... :: test_core_vesk_parser.test_parse_demo")
+/// never matches, since no row shows the character at `width` - 1 in its last column.
+std::vector<std::pair<size_t, std::string>> report_rows_on(const std::string& screen, size_t width) {
     const std::string row_start = "test_core_vesk_parser  [||" + std::string(22, ' ');
     const std::string shown = row_start.substr(0, std::min(width - 1, row_start.size()));
-    size_t rows = 0;
+    std::vector<std::pair<size_t, std::string>> rows;
     size_t at = 0;
     while (at < screen.size()) {
         size_t end = screen.find('\n', at);
         if (end == std::string::npos) end = screen.size();
         const std::string line = screen.substr(at, end - at);
         if (line.size() == width && line.compare(0, shown.size(), shown) == 0 && line.back() != row_start[width - 1]) {
-            rows += 1;
+            rows.emplace_back(at, line);
         }
         at = end + 1;
     }
@@ -197,10 +248,10 @@ TEST(ParserSuite, NarrowTerminalsKeepOneRowPerFrame) {
             const Terminal_Outcome t = terminal_after(std::string(TEST_PARSER_PATH) + streams, width, 40);
             ASSERT_FALSE(t.screen.empty()) << width;
             EXPECT_EQ(t.exit_code, 0) << t.screen;
-            EXPECT_EQ(report_rows_on(t.screen, static_cast<size_t>(width)), 1u) << width << streams << "\n" << t.screen;
-            const size_t row = t.screen.find("test_core_vesk_pars");
-            ASSERT_NE(row, std::string::npos) << t.screen;
-            EXPECT_EQ(t.screen[row + static_cast<size_t>(width) - 1], ']') << "not finished\n" << t.screen;
+            const auto rows = report_rows_on(t.screen, static_cast<size_t>(width));
+            ASSERT_EQ(rows.size(), 1u) << width << streams << "\n" << t.screen;
+            const size_t row = rows[0].first;
+            EXPECT_EQ(rows[0].second.back(), ']') << "not finished\n" << t.screen;
             EXPECT_EQ(count_of(t.screen, "2 threads"), 0u) << width << streams << "\n" << t.screen;
             EXPECT_TRUE(t.cursor_shown);
             EXPECT_TRUE(t.wrap_on);
