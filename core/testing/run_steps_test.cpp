@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/mem/tracking_allocator.h"
 #include "core/runtime/allocator.h"
 #include "core/runtime/context.h"
 #include "core/testing/run_state.h"
@@ -71,12 +72,32 @@ TEST(Ordering, LogBatchIsStableByTime) {
 }
 
 TEST(SafeDelete, StaticReasonsAreNotFreedCopiesAre) {
-    const runtime::Allocator a = runtime::heap_allocator();
-    safe_delete_string(REASON_UNKNOWN, a);    // freeing a literal would crash
+    mem::Tracking_Allocator tracker{};
+    mem::tracking_allocator_init(tracker, runtime::heap_allocator(), runtime::heap_allocator());
+    const runtime::Allocator a = mem::tracking_allocator(tracker);
+    const auto copy_unknown = runtime::clone_string(REASON_UNKNOWN, a);
+    const auto copy_timed_out = runtime::clone_string(REASON_TIMED_OUT, a);
+    ASSERT_EQ(copy_unknown.error, runtime::Allocator_Error::None);
+    ASSERT_EQ(copy_timed_out.error, runtime::Allocator_Error::None);
+
+    // The static texts: no free reaches the allocator (the tracker would count
+    // a free of memory it does not own as a bad free).
+    safe_delete_string(REASON_UNKNOWN, a);
     safe_delete_string(REASON_TIMED_OUT, a);
-    auto copy = runtime::clone_string(REASON_TIMED_OUT, a);
-    safe_delete_string(copy.value, a);  // equal text, own storage: freed (a leak check sees it)
-    SUCCEED();
+    EXPECT_EQ(tracker.total_free_count, 0);
+    EXPECT_EQ(mem::tracking_allocator_bad_free_count(tracker), 0);
+
+    // Copies with the same texts: recognised by address, not by text, so freed.
+    safe_delete_string(copy_unknown.value, a);
+    EXPECT_EQ(tracker.total_free_count, 1);
+    std::vector<const void*> live;
+    mem::for_each_live_allocation(tracker, [&](const mem::Tracking_Allocator_Entry& e) { live.push_back(e.memory); });
+    EXPECT_EQ(live, std::vector<const void*>{copy_timed_out.value.data()});
+    safe_delete_string(copy_timed_out.value, a);
+    EXPECT_EQ(tracker.total_free_count, 2);
+    EXPECT_EQ(mem::tracking_allocator_live_count(tracker), 0);
+    EXPECT_EQ(mem::tracking_allocator_bad_free_count(tracker), 0);
+    mem::tracking_allocator_destroy(tracker);
 }
 
 // ---- Events on the main thread ---------------------------------------------------

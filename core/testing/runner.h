@@ -41,13 +41,13 @@ bool queued_message_less(const Queued_Log_Message& a, const Queued_Log_Message& 
 // The two static reasons are recognised by the address of their characters,
 // so their storage must be one object for the whole program: arrays, not
 // literals (which each translation unit may copy).
-inline constexpr char reason_unknown_text[] = "Test failed for unknown reasons.";
-inline constexpr char reason_timed_out_text[] = "Test timed out.";
+inline constexpr char REASON_UNKNOWN_TEXT[] = "Test failed for unknown reasons.";
+inline constexpr char REASON_TIMED_OUT_TEXT[] = "Test timed out.";
 
 /// Reason of a test that ended Failed without an error message.
-inline constexpr std::string_view REASON_UNKNOWN{reason_unknown_text, sizeof reason_unknown_text - 1};
+inline constexpr std::string_view REASON_UNKNOWN{REASON_UNKNOWN_TEXT, sizeof REASON_UNKNOWN_TEXT - 1};
 /// Reason of a test stopped by its fail time-out.
-inline constexpr std::string_view REASON_TIMED_OUT{reason_timed_out_text, sizeof reason_timed_out_text - 1};
+inline constexpr std::string_view REASON_TIMED_OUT{REASON_TIMED_OUT_TEXT, sizeof REASON_TIMED_OUT_TEXT - 1};
 
 /// Frees a failure reason with `allocator`, unless it is one of the two static
 /// reason texts (recognised by the address of its characters).

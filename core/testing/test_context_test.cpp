@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,11 +54,21 @@ TEST(EndT, RunsLastAddedFirstUnderEachSavedContextThenEmptiesTheList) {
 
 // ---- run_test_task and the test logger ------------------------------------------
 
+/// The logger of the thread that runs a task, outside the task: keeps the texts.
+void record_caller_line(void* data, runtime::Logger_Level, std::string_view text, runtime::Logger_Options,
+                        runtime::Source_Code_Location) {
+    static_cast<std::vector<std::string>*>(data)->emplace_back(text);
+}
+
 /// A slot with its own channel, run on a thread while this thread drains the
 /// channel (so a test that logs more than 16 lines waits in its sends).
 struct Task_Run {
     Task_Slot slot{};
     std::vector<Channel_Event> events;
+
+    /// The worker's logger around the task, and what it was once the task returned.
+    std::vector<std::string> caller_lines;
+    runtime::Logger logger_after{};
 
     explicit Task_Run(Test_Proc proc, int64_t test_index = 7) {
         auto ch = thread::channel_make<Channel_Event>(runtime::heap_allocator(), EVENT_CHANNEL_CAPACITY);
@@ -67,7 +78,17 @@ struct Task_Run {
         slot.test_context.message_allocator = runtime::heap_allocator();
 
         thread::Task task{run_test_task, &slot, test_index, runtime::heap_allocator()};
-        std::thread worker([task] { run_test_task(task); });
+        std::thread worker([task, this] {
+            // The worker has a logger of its own before the task, as a pool
+            // thread has; the task must leave it as it found it.
+            runtime::Context c = runtime::context();
+            c.logger = {record_caller_line, &caller_lines, runtime::Logger_Level::Debug, {}};
+            runtime::Context_Guard guard(c);
+            logging::info("before the task");
+            run_test_task(task);
+            logging::info("after the task");
+            logger_after = runtime::context().logger;
+        });
         const runtime::Time deadline = runtime::add(runtime::now(), runtime::Duration{10 * runtime::SECOND.nanoseconds});
         bool ended = false;
         while (!ended && runtime::now() < deadline) {
@@ -175,14 +196,38 @@ TEST(RunTestTask, ARaisedErrorCountFailsWithoutAMessage) {
 }
 
 runtime::Logger seen_logger{};
-void looks_at_its_logger(Test_Context*) { seen_logger = runtime::context().logger; }
+int logs_inside_line = 0;
+void looks_at_its_logger(Test_Context*) {
+    seen_logger = runtime::context().logger;
+    logs_inside_line = __LINE__ + 1;
+    logging::info("inside the test");
+}
 
 TEST(RunTestTask, InstallsTheTestLoggerForTheTestOnly) {
     Task_Run r(looks_at_its_logger);
+    // During the test: the test logger on the test's own context, from Info
+    // up, with level, date-time and call-site headers in colour.
     EXPECT_EQ(seen_logger.procedure, test_logger_proc);
     EXPECT_EQ(seen_logger.data, &r.slot.test_context);
     EXPECT_EQ(seen_logger.lowest_level, runtime::Logger_Level::Info);
-    EXPECT_EQ(seen_logger.options, TEST_LOGGER_OPTIONS);
+    using O = runtime::Logger_Option;
+    EXPECT_EQ(seen_logger.options, (runtime::Logger_Options{O::Level, O::Date, O::Time, O::Short_File_Path, O::Line,
+                                                             O::Procedure, O::Terminal_Color}));
+    auto logs = r.logs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0]->text, "inside the test");
+    const std::string line(logs[0]->formatted_text);
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"(\x1b\[0m\[INFO \] --- \x1b\[0m\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] )"
+                                                  R"(\[test_context_test\.cpp:)" +
+                                                  std::to_string(logs_inside_line) +
+                                                  R"(:looks_at_its_logger\(\)\] inside the test)")))
+        << line;
+
+    // Before and after it: the worker's own logger, which got neither the
+    // test's line nor anything but its own two.
+    EXPECT_EQ(r.logger_after.procedure, record_caller_line);
+    EXPECT_EQ(r.logger_after.data, &r.caller_lines);
+    EXPECT_EQ(r.caller_lines, (std::vector<std::string>{"before the task", "after the task"}));
 }
 
 }  // namespace

@@ -191,26 +191,31 @@ TEST(ParserSuite, ADiagnosticStaysOnScreenAboveTheReport) {
 
 TEST(ParserSuite, TerminalShowsOneFinishedRowAndTheSummary) {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    const std::string screen = terminal_screen_after(TEST_PARSER_PATH);
-    ASSERT_FALSE(screen.empty());
-    EXPECT_EQ(count_of(screen, "[package done]"), 1u) << screen;
-    const size_t row = screen.find("[package done]");
-    const size_t summary = screen.find("Finished 2 tests in ");
-    ASSERT_NE(summary, std::string::npos) << screen;
-    EXPECT_LT(row, summary);
-    EXPECT_NE(screen.find("All tests were successful.", summary), std::string::npos) << screen;
-    EXPECT_EQ(screen.find("Finished", summary + 1), std::string::npos) << screen;
-
-    // Each frame erases the one before it. The parser writes its diagnostics
-    // straight to the terminal from the worker, though, and a diagnostic line
-    // that lands between two frames shifts the next redraw and leaves part of
-    // the earlier frame behind (the runner's own erasing is checked exactly in
-    // the runner's tests). So the check is exact only for a run whose parses
-    // write no diagnostic.
-    const Child_Outcome plain = run_child({TEST_PARSER_PATH});
-    if (plain.err.find("test.vesk(") == std::string::npos) {
-        EXPECT_EQ(count_of(screen, "test_core_vesk_parser  ["), 1u) << screen;
+    write_broken_demo(BROKEN_DEMO_DIR);
+    struct Case {
+        const char* program;
+        const char* row_end;  // the finished row's text after its bar
+        const char* verdict;
+    } cases[] = {
+        {TEST_PARSER_PATH, "]         2 :: [package done]\n", "All tests were successful."},
+        // A parse writes a diagnostic during this run: the frames stay exact.
+        {TEST_PARSER_BROKEN_DEMO_PATH, "]         2 :: [package done] (1 failed)\n", "1 test failed."},
+    };
+    for (const Case& c : cases) {
+        const std::string screen = terminal_screen_after(c.program);
+        ASSERT_FALSE(screen.empty());
+        // Each frame erased the one before it: one row, no status line left.
+        EXPECT_EQ(count_of(screen, "test_core_vesk_parser  ["), 1u) << c.program << "\n" << screen;
+        EXPECT_EQ(count_of(screen, "[package done]"), 1u) << screen;
         EXPECT_EQ(count_of(screen, ":: total"), 0u) << screen;
+        EXPECT_EQ(count_of(screen, "2 threads"), 0u) << screen;
+        const size_t row = screen.find("test_core_vesk_parser  [");
+        EXPECT_NE(screen.find(c.row_end, row), std::string::npos) << screen;
+        const size_t summary = screen.find("Finished 2 tests in ");
+        ASSERT_NE(summary, std::string::npos) << screen;
+        EXPECT_LT(row, summary);
+        EXPECT_NE(screen.find(c.verdict, summary), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("Finished", summary + 1), std::string::npos) << screen;
     }
 }
 
