@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,15 +140,32 @@ TEST(ParserSuite, InterruptStopsTheRunWithinSeconds) {
     EXPECT_EQ(o.out.substr(o.out.size() - SHOW_CURSOR.size()), SHOW_CURSOR);
 }
 
+/// The whole content of a file ("" when it cannot be read).
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// Puts `text` in the file at `path` unless it holds it already. Other tests
+/// may be running the program on the same directory, so a file is replaced in
+/// one step (written aside, then renamed), never truncated under a reader.
+void put_file(const std::string& path, const std::string& text) {
+    if (std::filesystem::exists(path) && read_file(path) == text) return;
+    const std::string aside = path + ".new" + std::to_string(getpid());
+    std::ofstream(aside, std::ios::binary) << text;
+    std::filesystem::rename(aside, path);
+}
+
 /// Fills `dir` with the real demo package and one more file, zz_broken.vesk,
 /// whose parse reports "expected an operand" at line 4, column 7.
 void write_broken_demo(const std::string& dir) {
     std::filesystem::create_directories(dir);
     for (const auto& entry : std::filesystem::directory_iterator(REAL_DEMO_DIR)) {
-        std::filesystem::copy_file(entry.path(), dir + "/" + entry.path().filename().string(),
-                                   std::filesystem::copy_options::overwrite_existing);
+        put_file(dir + "/" + entry.path().filename().string(), read_file(entry.path()));
     }
-    std::ofstream(dir + "/zz_broken.vesk", std::ios::binary) << "package demo\n\nzz :: proc() {\n\tx := )\n}\n";
+    put_file(dir + "/zz_broken.vesk", "package demo\n\nzz :: proc() {\n\tx := )\n}\n");
 }
 
 const std::string BROKEN_DIAGNOSTIC = BROKEN_DEMO_DIR "/zz_broken.vesk(4:7): expected an operand";
@@ -308,17 +326,25 @@ TEST(ParserSuite, ClosedPipesEndTheRunWithItsVerdict) {
 
 TEST(ParserSuite, ClosedPipeLeavesTheTerminalRestored) {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    const std::string program = TEST_PARSER_FAULTY_DEMO_PATH;
-    // The frames reach the terminal and standard error is a pipe whose reader
-    // leaves after one line; then the start of a frame (cursor hidden, line
-    // wrapping off) reaches the terminal through a reader that leaves.
-    for (const std::string shape : {"P 2>&1 >/dev/tty | head -n 1", "P | head -c 20"}) {
-        const Terminal_Outcome t =
-            terminal_after(std::regex_replace(shape, std::regex("\\bP\\b"), program) + "; (exit ${PIPESTATUS[0]})");
-        ASSERT_FALSE(t.screen.empty()) << shape;
-        EXPECT_EQ(t.exit_code, 1) << shape << "\n" << t.screen;
-        EXPECT_TRUE(t.cursor_shown) << shape << "\n" << t.screen;
-        EXPECT_TRUE(t.wrap_on) << shape << "\n" << t.screen;
+    write_large_demo(LARGE_DEMO_DIR);
+    const std::vector<Pipe_Case> cases = {
+        // The frames reach the terminal; standard error is a pipe whose reader
+        // leaves after one line.
+        {TEST_PARSER_FAULTY_DEMO_PATH, "P 2>&1 >/dev/tty | head -n 1", 1},
+        // The start of a frame (cursor hidden, line wrapping off) reaches the
+        // terminal through a reader that leaves. The restore can only follow
+        // what the reader wrote once the reader has gone, so the program here
+        // is one that runs for a while (about a second).
+        {TEST_PARSER_LARGE_DEMO_PATH, "P | head -c 20", 0},
+    };
+    for (const Pipe_Case& c : cases) {
+        const std::string command =
+            std::regex_replace(std::string(c.shape), std::regex("\\bP\\b"), c.program) + "; (exit ${PIPESTATUS[0]})";
+        const Terminal_Outcome t = terminal_after(command);
+        ASSERT_FALSE(t.screen.empty()) << c.shape;
+        EXPECT_EQ(t.exit_code, c.verdict) << c.shape << "\n" << t.screen;
+        EXPECT_TRUE(t.cursor_shown) << c.shape << "\n" << t.screen;
+        EXPECT_TRUE(t.wrap_on) << c.shape << "\n" << t.screen;
     }
 }
 
