@@ -9,25 +9,25 @@ namespace vesk_bench {
 namespace {
 
 
-constexpr std::array<std::string_view, 24> nouns = {
+constexpr std::array<std::string_view, 24> NOUNS = {
     "buffer", "count", "index", "node", "value", "result", "entry", "token", "offset", "length", "cursor", "name",
     "item", "scope", "frame", "width", "height", "stride", "parent", "child", "state", "data", "flags", "total"};
-constexpr std::array<std::string_view, 12> verbs = {"make", "parse", "init", "read", "write", "find",
+constexpr std::array<std::string_view, 12> VERBS = {"make", "parse", "init", "read", "write", "find",
                                                     "update", "hash", "scan", "emit", "check", "merge"};
-constexpr std::array<std::string_view, 14> types = {"int", "i32", "u8", "u64", "f32", "f64", "bool", "string",
+constexpr std::array<std::string_view, 14> TYPES = {"int", "i32", "u8", "u64", "f32", "f64", "bool", "string",
                                                     "rune", "uintptr", "rawptr", "^Node", "[]u8", "[dynamic]int"};
-constexpr std::array<std::string_view, 18> numbers = {
+constexpr std::array<std::string_view, 18> NUMBERS = {
     "0", "1", "42", "1_000_000", "0x7fff_ffff", "0b1010_0101", "0o755", "0d99", "0z1ab", "3.14159", "1e-9",
     "2.5e+10", "6.02e23", "0h3C00", "0h4049_0FDB", "1.5i", "2j", ".5"};
-constexpr std::array<std::string_view, 10> strings = {
+constexpr std::array<std::string_view, 10> STRINGS = {
     R"("hello, world")", R"("line\n\ttabbed")", R"("quote \"inside\" here")", R"("\x41\u00e9\U0001F600")",
     R"("C:\\path\\to\\file.vesk")", R"("")", "\"caf\xC3\xA9 na\xC3\xAFve\"", R"("%d items at %v\n")",
     "`raw string with \\ and \"quotes\"`", "`multi\nline raw\nstring`"};
-constexpr std::array<std::string_view, 8> runes = {"'a'", "'\\n'", "'\\''", "'\\x7f'", "'\\u00e9'",
+constexpr std::array<std::string_view, 8> RUNES = {"'a'", "'\\n'", "'\\''", "'\\x7f'", "'\\u00e9'",
                                                    "'\xC3\xA9'", "'\\\\'", "'0'"};
-constexpr std::array<std::string_view, 12> binary_ops = {"+", "-", "*", "/", "%", "%%", "&", "|", "~", "&~", "<<", ">>"};
-constexpr std::array<std::string_view, 6> comparisons = {"==", "!=", "<", ">", "<=", ">="};
-constexpr std::array<std::string_view, 14> assign_ops = {"=", "+=", "-=", "*=", "/=", "%=", "%%=",
+constexpr std::array<std::string_view, 12> BINARY_OPS = {"+", "-", "*", "/", "%", "%%", "&", "|", "~", "&~", "<<", ">>"};
+constexpr std::array<std::string_view, 6> COMPARISONS = {"==", "!=", "<", ">", "<=", ">="};
+constexpr std::array<std::string_view, 14> ASSIGN_OPS = {"=", "+=", "-=", "*=", "/=", "%=", "%%=",
                                                          "&=", "|=", "~=", "&~=", "<<=", ">>=", "&&="};
 
 struct Writer {
@@ -41,41 +41,41 @@ struct Writer {
         out += '\n';
     }
     std::string ident() {
-        std::string s(rng.pick(nouns));
+        std::string s(rng.pick(NOUNS));
         if (rng.chance(30)) s += fmt::format("_{}", rng.below(100));
         return s;
     }
     std::string operand() {
         switch (rng.below(6)) {
-        case 0: return std::string(rng.pick(numbers));
-        case 1: return fmt::format("{}.{}", ident(), rng.pick(nouns));
+        case 0: return std::string(rng.pick(NUMBERS));
+        case 1: return fmt::format("{}.{}", ident(), rng.pick(NOUNS));
         case 2: return fmt::format("{}[{}]", ident(), rng.below(16));
-        case 3: return fmt::format("{}({})", rng.pick(verbs), ident());
+        case 3: return fmt::format("{}({})", rng.pick(VERBS), ident());
         default: return ident();
         }
     }
     std::string expr() {
         std::string e = operand();
-        for (uint32_t n = rng.below(3); n > 0; n--) e += fmt::format(" {} {}", rng.pick(binary_ops), operand());
+        for (uint32_t n = rng.below(3); n > 0; n--) e += fmt::format(" {} {}", rng.pick(BINARY_OPS), operand());
         return e;
     }
     std::string condition() {
-        std::string c = fmt::format("{} {} {}", operand(), rng.pick(comparisons), operand());
+        std::string c = fmt::format("{} {} {}", operand(), rng.pick(COMPARISONS), operand());
         if (rng.chance(30)) c += fmt::format(" {} {}", rng.chance(50) ? "&&" : "||", ident());
         return c;
     }
 
     void comment() {
         switch (rng.below(4)) {
-        case 0: line(fmt::format("// {} the {} before the {} is {}.", rng.pick(verbs), rng.pick(nouns), rng.pick(nouns), rng.pick(verbs))); break;
-        case 1: line(fmt::format("/* {}: {} /* nested {} */ done */", rng.pick(nouns), rng.pick(verbs), rng.pick(nouns))); break;
+        case 0: line(fmt::format("// {} the {} before the {} is {}.", rng.pick(VERBS), rng.pick(NOUNS), rng.pick(NOUNS), rng.pick(VERBS))); break;
+        case 1: line(fmt::format("/* {}: {} /* nested {} */ done */", rng.pick(NOUNS), rng.pick(VERBS), rng.pick(NOUNS))); break;
         case 2:
             line("/*");
-            line(fmt::format("\tReturns the {} of the {}, or {} when it is not found.", rng.pick(nouns), rng.pick(nouns), rng.pick(numbers)));
+            line(fmt::format("\tReturns the {} of the {}, or {} when it is not found.", rng.pick(NOUNS), rng.pick(NOUNS), rng.pick(NUMBERS)));
             line("\tNon-ASCII in comments: na\xC3\xAFve caf\xC3\xA9 \xE2\x80\x94 \xCE\xBB");
             line("*/");
             break;
-        default: line(fmt::format("// TODO({}): {} {}", rng.pick(nouns), rng.pick(verbs), rng.pick(nouns))); break;
+        default: line(fmt::format("// TODO({}): {} {}", rng.pick(NOUNS), rng.pick(VERBS), rng.pick(NOUNS))); break;
         }
     }
 
@@ -84,16 +84,16 @@ struct Writer {
         switch (kind) {
         case 0:
             if (rng.chance(25)) {
-                line(fmt::format("{} := {} // {} {}", ident(), expr(), rng.pick(verbs), rng.pick(nouns)));
+                line(fmt::format("{} := {} // {} {}", ident(), expr(), rng.pick(VERBS), rng.pick(NOUNS)));
             } else {
                 line(fmt::format("{} := {}", ident(), expr()));
             }
             break;
-        case 1: line(fmt::format("{} {} {}", ident(), rng.pick(assign_ops), expr())); break;
-        case 2: line(fmt::format("{}: {} = {}", ident(), rng.pick(types), rng.pick(numbers))); break;
-        case 3: line(fmt::format("{}({}, {}, {})", rng.pick(verbs), ident(), rng.pick(strings), rng.pick(runes))); break;
+        case 1: line(fmt::format("{} {} {}", ident(), rng.pick(ASSIGN_OPS), expr())); break;
+        case 2: line(fmt::format("{}: {} = {}", ident(), rng.pick(TYPES), rng.pick(NUMBERS))); break;
+        case 3: line(fmt::format("{}({}, {}, {})", rng.pick(VERBS), ident(), rng.pick(STRINGS), rng.pick(RUNES))); break;
         case 4: line(fmt::format("{} += 1", ident())); break;
-        case 5: line(fmt::format("{} := {}({}) or_return", ident(), rng.pick(verbs), ident())); break;
+        case 5: line(fmt::format("{} := {}({}) or_return", ident(), rng.pick(VERBS), ident())); break;
         case 6:
             line(fmt::format("if {} {{", condition()));
             block(depth);
@@ -109,13 +109,13 @@ struct Writer {
             line("}");
             break;
         case 8:
-            line(fmt::format("for i := 0; i < {}; i += 1 {{", rng.pick(numbers)));
+            line(fmt::format("for i := 0; i < {}; i += 1 {{", rng.pick(NUMBERS)));
             block(depth);
             line("}");
             break;
         case 9:
             line(fmt::format("switch {} {{", ident()));
-            line(fmt::format("case {}, {}:", rng.pick(numbers), rng.pick(runes)));
+            line(fmt::format("case {}, {}:", rng.pick(NUMBERS), rng.pick(RUNES)));
             block(depth);
             line("case 10..<20:");
             indent++;
@@ -130,11 +130,11 @@ struct Writer {
         case 10: line(fmt::format("defer free({})", ident())); break;
         case 11: comment(); break;
         case 12:
-            line(fmt::format("when {} == .{} {{", rng.pick(nouns), rng.pick(nouns)));
+            line(fmt::format("when {} == .{} {{", rng.pick(NOUNS), rng.pick(NOUNS)));
             block(depth);
             line("}");
             break;
-        default: line(fmt::format("{} := cast({}){} + auto_cast {}", ident(), rng.pick(types), operand(), operand())); break;
+        default: line(fmt::format("{} := cast({}){} + auto_cast {}", ident(), rng.pick(TYPES), operand(), operand())); break;
         }
     }
 
@@ -146,16 +146,16 @@ struct Writer {
 
     // A doc comment of one to three lines, as most declarations carry.
     void doc_comment(std::string_view name) {
-        line(fmt::format("// {} {}s the {} of a {} and returns its {}.", name, rng.pick(verbs), rng.pick(nouns),
-                         rng.pick(nouns), rng.pick(nouns)));
+        line(fmt::format("// {} {}s the {} of a {} and returns its {}.", name, rng.pick(VERBS), rng.pick(NOUNS),
+                         rng.pick(NOUNS), rng.pick(NOUNS)));
         for (uint32_t n = rng.below(3); n > 0; n--) {
-            line(fmt::format("// The {} must be {} before the {} is {}; see {}_{}.", rng.pick(nouns), rng.pick(verbs),
-                             rng.pick(nouns), rng.pick(verbs), rng.pick(verbs), rng.pick(nouns)));
+            line(fmt::format("// The {} must be {} before the {} is {}; see {}_{}.", rng.pick(NOUNS), rng.pick(VERBS),
+                             rng.pick(NOUNS), rng.pick(VERBS), rng.pick(VERBS), rng.pick(NOUNS)));
         }
     }
 
     void procedure() {
-        const std::string name = fmt::format("{}_{}", rng.pick(verbs), rng.pick(nouns));
+        const std::string name = fmt::format("{}_{}", rng.pick(VERBS), rng.pick(NOUNS));
         if (rng.chance(75)) {
             doc_comment(name);
         } else if (rng.chance(50)) {
@@ -163,7 +163,7 @@ struct Writer {
         }
         if (rng.chance(20)) line("@(private)");
         line(fmt::format("{} :: proc({}: ^{}, {}: {} = {}) -> ({}: {}, ok: bool) {{", name, ident(), "State",
-                         ident(), rng.pick(types), rng.pick(numbers), rng.pick(nouns), rng.pick(types)));
+                         ident(), rng.pick(TYPES), rng.pick(NUMBERS), rng.pick(NOUNS), rng.pick(TYPES)));
         indent++;
         for (uint32_t n = 3 + rng.below(8); n > 0; n--) statement(1);
         line(fmt::format("return {}, true", expr()));
@@ -173,14 +173,14 @@ struct Writer {
     }
 
     void type_declaration() {
-        const std::string name = fmt::format("{}_{}", rng.pick(nouns), rng.below(1000));
+        const std::string name = fmt::format("{}_{}", rng.pick(NOUNS), rng.below(1000));
         if (rng.chance(60)) doc_comment(name);
         switch (rng.below(5)) {
         case 0:
             line(fmt::format("{} :: struct #packed {{", name));
             indent++;
             for (uint32_t n = 2 + rng.below(6); n > 0; n--) {
-                line(fmt::format("{}: {}, // {}", ident(), rng.pick(types), rng.pick(verbs)));
+                line(fmt::format("{}: {}, // {}", ident(), rng.pick(TYPES), rng.pick(VERBS)));
             }
             line("using base: Base,");
             line("next: ^Node `json:\"next\"`,");
@@ -188,7 +188,7 @@ struct Writer {
             line("}");
             break;
         case 1:
-            line(fmt::format("{} :: union #no_nil {{ int, f64, string, ^{} }}", name, rng.pick(nouns)));
+            line(fmt::format("{} :: union #no_nil {{ int, f64, string, ^{} }}", name, rng.pick(NOUNS)));
             break;
         case 2:
             line(fmt::format("{} :: enum u8 {{", name));
@@ -208,7 +208,7 @@ struct Writer {
             line("}");
             break;
         default:
-            line(fmt::format("{} :: map[string][dynamic]{}", name, rng.pick(types)));
+            line(fmt::format("{} :: map[string][dynamic]{}", name, rng.pick(TYPES)));
             line(fmt::format("{}_Matrix :: matrix[4, 4]f32", name));
             break;
         }

@@ -25,7 +25,7 @@ namespace {
 
 using vesk_tokenizer::Token_Kind;
 
-constexpr size_t corpus_bytes = 2 << 20;
+constexpr size_t CORPUS_BYTES = 2 << 20;
 
 using vesk_bench::Rng;
 
@@ -79,7 +79,7 @@ const std::string& corpus() {
     static const std::string text = [] {
         std::string out;
         Rng rng{12345};
-        while (out.size() < corpus_bytes) {
+        while (out.size() < CORPUS_BYTES) {
             expr(out, rng, 0);
             out += '\n';
         }
@@ -123,7 +123,7 @@ void BM_Parse_Expressions(benchmark::State& state) {
                 runtime::mem_free_all(runtime::arena_allocator(arena));
             }
             state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(src.size()));
-            state.counters["corpus_bytes"] = static_cast<double>(src.size());
+            state.counters["CORPUS_BYTES"] = static_cast<double>(src.size());
         }
     }
     runtime::arena_destroy(arena);

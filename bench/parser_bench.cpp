@@ -28,13 +28,13 @@
 
 namespace {
 
-constexpr size_t corpus_bytes = 4 << 20;
+constexpr size_t CORPUS_BYTES = 4 << 20;
 
 // The corpus at `scale` times the base size; the same text for the same scale.
 const std::string& corpus(int64_t scale) {
     static std::string texts[9];
     std::string& text = texts[scale];
-    if (text.empty()) text = vesk_bench::generate_corpus(corpus_bytes * static_cast<size_t>(scale), 1);
+    if (text.empty()) text = vesk_bench::generate_corpus(CORPUS_BYTES * static_cast<size_t>(scale), 1);
     return text;
 }
 
@@ -105,7 +105,7 @@ void parse_file_case(benchmark::State& state, bool tracked) {
         memory.reset();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(src.size()));
-    state.counters["corpus_bytes"] = static_cast<double>(src.size());
+    state.counters["CORPUS_BYTES"] = static_cast<double>(src.size());
     // Nanoseconds per source byte: flat across the sizes when the cost is linear.
     state.counters["ns_per_byte"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * static_cast<double>(src.size()) * 1e-9,

@@ -29,12 +29,12 @@ namespace {
 
 using vesk_tokenizer::Token_Kind;
 
-constexpr size_t corpus_bytes = 4 << 20;
+constexpr size_t CORPUS_BYTES = 4 << 20;
 
 const std::string& corpus() {
     // `++` and `--` are tokens that the grammar only ever rejects, so the shared
     // (parsable) corpus has none; one line adds them for the scanner.
-    static const std::string text = vesk_bench::generate_corpus(corpus_bytes) + "rejected :: proc() { a++; b-- }\n";
+    static const std::string text = vesk_bench::generate_corpus(CORPUS_BYTES) + "rejected :: proc() { a++; b-- }\n";
     return text;
 }
 
@@ -84,7 +84,7 @@ void BM_Tokenize_Corpus(benchmark::State& state) {
 
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(src.size()));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * tokens);
-    state.counters["corpus_bytes"] = static_cast<double>(src.size());
+    state.counters["CORPUS_BYTES"] = static_cast<double>(src.size());
     state.counters["tokens"] = static_cast<double>(tokens);
     state.counters["allocs_per_scan"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }

@@ -16,10 +16,10 @@ namespace test_core_vesk_parser {
 namespace {
 
 /// The demo package directory, fixed when the program is built.
-constexpr std::string_view demo_directory = VESK_DEMO_DIR;
+constexpr std::string_view DEMO_DIRECTORY = VESK_DEMO_DIR;
 
-static_assert(!demo_directory.empty() && demo_directory.front() == '/', "the demo directory must be absolute");
-static_assert(demo_directory.ends_with("examples/demo"), "the demo directory must end in examples/demo");
+static_assert(!DEMO_DIRECTORY.empty() && DEMO_DIRECTORY.front() == '/', "the demo directory must be absolute");
+static_assert(DEMO_DIRECTORY.ends_with("examples/demo"), "the demo directory must end in examples/demo");
 
 /// An empty bit field, one-line and multi-line bodies, trailing commas, a
 /// comment before a declaration, inside a body and after a field.
@@ -41,7 +41,7 @@ void test_parse_demo(testing::Test_Context* t) {
     std::optional<runtime::Temp_Scope> temp_scope;
     if (temp_allocator_is_own_arena()) temp_scope.emplace();
 
-    auto [pkg, ok] = vesk_parser::parse_package_from_path(demo_directory);
+    auto [pkg, ok] = vesk_parser::parse_package_from_path(DEMO_DIRECTORY);
     testing::expect(t, ok, "parser.parse_package_from_path failed");
 
     if (pkg == nullptr) return;

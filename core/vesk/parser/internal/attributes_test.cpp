@@ -346,7 +346,7 @@ TEST_F(Attribute_Test, HostileNestingIsBounded) {
         EXPECT_TRUE(out.diags[0].message == "statement is nested too deeply" ||
                     out.diags[0].message == "expression is nested too deeply")
             << out.diags[0].message;
-        EXPECT_LE(static_cast<int64_t>(out.diags.size()), 4 * max_recursion_depth);
+        EXPECT_LE(static_cast<int64_t>(out.diags.size()), 4 * MAX_RECURSION_DEPTH);
     }
 }
 

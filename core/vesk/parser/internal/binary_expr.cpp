@@ -22,7 +22,7 @@ namespace {
 
 // Levels of the operators whose level does not depend on the state; every
 // other kind is 0. Ranges (2) and `in`/`not_in` (6) are decided in `token_precedence`.
-constexpr std::array<int8_t, vesk_tokenizer::token_kind_count> fixed_levels = [] {
+constexpr std::array<int8_t, vesk_tokenizer::token_kind_count> FIXED_LEVELS = [] {
     std::array<int8_t, vesk_tokenizer::token_kind_count> levels{};
     auto set = [&levels](int8_t level, std::initializer_list<Token_Kind> kinds) {
         for (Token_Kind k : kinds) levels[static_cast<size_t>(k)] = level;
@@ -65,7 +65,7 @@ int64_t token_precedence(const Parse_State& p, Token_Kind kind) {
             return p.expression_depth < 0 && !p.in_operator_allowed ? 0 : 6;
         default: {
             const auto index = static_cast<size_t>(kind);
-            return index < fixed_levels.size() ? fixed_levels[index] : 0;
+            return index < FIXED_LEVELS.size() ? FIXED_LEVELS[index] : 0;
         }
     }
 }

@@ -86,7 +86,7 @@ Where_Clauses parse_where_clauses(Parse_State& p) {
 
 enum class Struct_Tag { Packed, Align, Field_Align, Raw_Union, No_Copy };
 
-constexpr std::array<std::pair<std::string_view, Struct_Tag>, 5> struct_tags = {{
+constexpr std::array<std::pair<std::string_view, Struct_Tag>, 5> STRUCT_TAGS = {{
     {"packed", Struct_Tag::Packed},
     {"align", Struct_Tag::Align},
     {"field_align", Struct_Tag::Field_Align},
@@ -105,7 +105,7 @@ vesk_ast::Expr* parse_struct_type(Parse_State& p) {
     bool is_no_copy = false;
     parse_type_tags(p, [&](const Token& tag) {
         const auto duplicate = [&] { error(p, tag.pos, "duplicate struct tag '#{}'", tag.text); };
-        const std::optional<Struct_Tag> known = find_tag(struct_tags, tag.text);
+        const std::optional<Struct_Tag> known = find_tag(STRUCT_TAGS, tag.text);
         if (!known) {
             error(p, tag.pos, "invalid struct tag '#{}", tag.text);
             return;
@@ -165,7 +165,7 @@ vesk_ast::Expr* parse_struct_type(Parse_State& p) {
 
 enum class Union_Tag { Align, Maybe, No_Nil, Shared_Nil };
 
-constexpr std::array<std::pair<std::string_view, Union_Tag>, 4> union_tags = {{
+constexpr std::array<std::pair<std::string_view, Union_Tag>, 4> UNION_TAGS = {{
     {"align", Union_Tag::Align},
     {"maybe", Union_Tag::Maybe},
     {"no_nil", Union_Tag::No_Nil},
@@ -181,7 +181,7 @@ vesk_ast::Expr* parse_union_type(Parse_State& p) {
     bool shared_nil = false;
     parse_type_tags(p, [&](const Token& tag) {
         const auto duplicate = [&] { error(p, tag.pos, "duplicate union tag '#{}'", tag.text); };
-        const std::optional<Union_Tag> known = find_tag(union_tags, tag.text);
+        const std::optional<Union_Tag> known = find_tag(UNION_TAGS, tag.text);
         if (!known) {
             error(p, tag.pos, "invalid union tag '#{}", tag.text);
             return;

@@ -381,7 +381,7 @@ TEST_F(Expr_Test, HostileNestingOfCompoundTypesIsBounded) {
         Expr_Outcome out = parse(src);
         ASSERT_FALSE(out.diags.empty());
         EXPECT_EQ(out.diags[0].message, "expression is nested too deeply");
-        EXPECT_LE(static_cast<int64_t>(out.diags.size()), 4 * max_recursion_depth);
+        EXPECT_LE(static_cast<int64_t>(out.diags.size()), 4 * MAX_RECURSION_DEPTH);
     }
 }
 

@@ -42,7 +42,7 @@ enum class Directive_Form {
     Inlining,         // #force_inline, #force_no_inline
 };
 
-constexpr std::array<std::pair<std::string_view, Directive_Form>, 19> directive_forms = {{
+constexpr std::array<std::pair<std::string_view, Directive_Form>, 19> DIRECTIVE_FORMS = {{
     {"type", Directive_Form::Helper_Type},
     {"file", Directive_Form::Bare},
     {"line", Directive_Form::Bare},
@@ -65,7 +65,7 @@ constexpr std::array<std::pair<std::string_view, Directive_Form>, 19> directive_
 }};
 
 std::optional<Directive_Form> find_directive_form(std::string_view name) {
-    for (const auto& [text, form] : directive_forms) {
+    for (const auto& [text, form] : DIRECTIVE_FORMS) {
         if (text == name) return form;
     }
     return std::nullopt;
@@ -222,7 +222,7 @@ vesk_ast::Expr* parse_operand_directive(Parse_State& p, bool lhs) {
 
 enum class Asm_Option { Side_Effects, Align_Stack, Att, Intel };
 
-constexpr std::array<std::pair<std::string_view, Asm_Option>, 4> asm_options = {{
+constexpr std::array<std::pair<std::string_view, Asm_Option>, 4> ASM_OPTIONS = {{
     {"side_effects", Asm_Option::Side_Effects},
     {"align_stack", Asm_Option::Align_Stack},
     {"att", Asm_Option::Att},
@@ -230,7 +230,7 @@ constexpr std::array<std::pair<std::string_view, Asm_Option>, 4> asm_options = {
 }};
 
 std::optional<Asm_Option> find_asm_option(std::string_view text) {
-    for (const auto& [name, option] : asm_options) {
+    for (const auto& [name, option] : ASM_OPTIONS) {
         if (name == text) return option;
     }
     return std::nullopt;

@@ -353,7 +353,7 @@ TEST_F(Expr_Test, HostileNestingOfDirectivesIsBounded) {
         EXPECT_EQ(out.diags[0].message, "expression is nested too deeply");
         // Each unclosed level reports its own missing parts (six for inline
         // assembly), so the count is bounded by the depth limit, not the input.
-        EXPECT_LE(static_cast<int64_t>(out.diags.size()), 8 * max_recursion_depth);
+        EXPECT_LE(static_cast<int64_t>(out.diags.size()), 8 * MAX_RECURSION_DEPTH);
     }
 }
 

@@ -673,7 +673,7 @@ TEST_F(Expr_Test, HostileUnclosedNestingStaysBounded) {
     Expr_Outcome out = parse(repeat("(", 100000));
     ASSERT_FALSE(out.diags.empty());
     EXPECT_EQ(out.diags[0].message, "expression is nested too deeply");
-    EXPECT_LE(static_cast<int64_t>(out.diags.size()), max_recursion_depth);
+    EXPECT_LE(static_cast<int64_t>(out.diags.size()), MAX_RECURSION_DEPTH);
     EXPECT_EQ(out.next, "EOF");
 }
 

@@ -18,7 +18,7 @@ using vesk_tokenizer::Token_Kind;
 
 namespace {
 
-constexpr size_t field_flag_count = vesk_ast::field_flag_strings.size();
+constexpr size_t FIELD_FLAG_COUNT = vesk_ast::field_flag_strings.size();
 
 std::string_view flag_text(Field_Flag flag) { return vesk_ast::field_flag_strings[static_cast<size_t>(flag)]; }
 
@@ -45,7 +45,7 @@ Field_Flag is_token_field_prefix(Parse_State& p) {
 }
 
 Field_Flags parse_field_prefixes(Parse_State& p) {
-    std::array<int64_t, field_flag_count> counts{};
+    std::array<int64_t, FIELD_FLAG_COUNT> counts{};
     for (;;) {
         const Field_Flag flag = is_token_field_prefix(p);
         if (flag == Field_Flag::Invalid) break;
@@ -57,7 +57,7 @@ Field_Flags parse_field_prefixes(Parse_State& p) {
     }
 
     Field_Flags set;
-    for (size_t i = static_cast<size_t>(Field_Flag::Ellipsis); i < field_flag_count; ++i) {
+    for (size_t i = static_cast<size_t>(Field_Flag::Ellipsis); i < FIELD_FLAG_COUNT; ++i) {
         const auto flag = static_cast<Field_Flag>(i);
         if (counts[i] > 1) error(p, p.current_token.pos, "multiple '{}' in this field list", flag_text(flag));
         if (counts[i] > 0) set.incl(flag);
@@ -71,7 +71,7 @@ Field_Flags check_field_flag_prefixes(Parse_State& p, int64_t name_count, Field_
         error(p, p.current_token.pos, "cannot apply 'using' to more than one of the same type");
         set_flags.excl(Field_Flag::Using);
     }
-    for (size_t i = 0; i < field_flag_count; ++i) {
+    for (size_t i = 0; i < FIELD_FLAG_COUNT; ++i) {
         const auto flag = static_cast<Field_Flag>(i);
         if (set_flags.has(flag) && !allowed_flags.has(flag)) {
             error(p, p.current_token.pos, "'{}' is not allowed within this field list", flag_text(flag));

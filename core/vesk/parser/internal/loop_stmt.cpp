@@ -24,7 +24,7 @@ using vesk_tokenizer::Token_Kind;
 
 namespace {
 
-constexpr std::string_view do_line_message = "the body of a 'do' must be on the same line as the 'for' token";
+constexpr std::string_view DO_LINE_MESSAGE = "the body of a 'do' must be on the same line as the 'for' token";
 
 bool at_body_start(const Parse_State& p) {
     return p.current_token.kind == Token_Kind::Open_Brace || p.current_token.kind == Token_Kind::Do;
@@ -34,7 +34,7 @@ bool at_body_start(const Parse_State& p) {
 // on the line of the loop's `for`.
 Stmt* parse_for_do_body(Parse_State& p, const Token& for_tok) {
     Stmt* body = convert_stmt_to_body(p, parse_stmt(p));
-    if (body->stmt_base.pos.line != for_tok.pos.line) error(p, body->stmt_base.pos, "{}", do_line_message);
+    if (body->stmt_base.pos.line != for_tok.pos.line) error(p, body->stmt_base.pos, "{}", DO_LINE_MESSAGE);
     return body;
 }
 

@@ -20,7 +20,7 @@ namespace vesk_parser {
 /// parentheses fit, far more than any program writes. A thousand steps took
 /// under 1 MiB of stack in an optimised build and 2 to 4 MiB with the address
 /// sanitizer; worker threads have at least 8 MiB.
-inline constexpr int64_t max_recursion_depth = 600;
+inline constexpr int64_t MAX_RECURSION_DEPTH = 600;
 
 /// Counts one level of `recursion_depth` for the guard's lifetime.
 class [[nodiscard]] Nesting_Guard {
@@ -33,8 +33,8 @@ public:
     Nesting_Guard(const Nesting_Guard&) = delete;
     Nesting_Guard& operator=(const Nesting_Guard&) = delete;
 
-    /// Whether this level is beyond `max_recursion_depth`.
-    bool too_deep() const { return p_.recursion_depth > max_recursion_depth; }
+    /// Whether this level is beyond `MAX_RECURSION_DEPTH`.
+    bool too_deep() const { return p_.recursion_depth > MAX_RECURSION_DEPTH; }
 
 private:
     Parse_State& p_;

@@ -452,12 +452,12 @@ TEST_F(Proc_Test, HostileProcNestingIsReportedNotOverflowed) {
     const Expr_Outcome inlined = parse(repeat("inline ", n) + "f()");
     ASSERT_FALSE(inlined.diags.empty());
     EXPECT_EQ(inlined.diags[0].message, "expression is nested too deeply");
-    EXPECT_LE(static_cast<int64_t>(inlined.diags.size()), max_recursion_depth + 1);
+    EXPECT_LE(static_cast<int64_t>(inlined.diags.size()), MAX_RECURSION_DEPTH + 1);
 
     const Expr_Outcome unclosed = parse(repeat("proc(", n));
     ASSERT_FALSE(unclosed.diags.empty());
     EXPECT_EQ(unclosed.diags[0].message, "expression is nested too deeply");
-    EXPECT_LE(static_cast<int64_t>(unclosed.diags.size()), 4 * max_recursion_depth);
+    EXPECT_LE(static_cast<int64_t>(unclosed.diags.size()), 4 * MAX_RECURSION_DEPTH);
     EXPECT_EQ(unclosed.next, "EOF");
 }
 

@@ -450,12 +450,12 @@ TEST_F(Stmt_Test, TooDeepStatementMakesProgress) {
         SCOPED_TRACE(c.src);
         vesk_ast::File* file = nullptr;
         Parse_State p = start_on(c.src, Stmt_Setup{}, file);
-        p.recursion_depth = max_recursion_depth;
+        p.recursion_depth = MAX_RECURSION_DEPTH;
         const vesk_ast::Stmt* s = parse_stmt(p);
         EXPECT_EQ(print_stmt(s, true), c.tree);
         EXPECT_EQ(p.current_token.kind, c.next);
         EXPECT_EQ(short_diags(), (std::vector<Short_Diag>{{1, 1, "statement is nested too deeply"}}));
-        EXPECT_EQ(p.recursion_depth, max_recursion_depth);
+        EXPECT_EQ(p.recursion_depth, MAX_RECURSION_DEPTH);
     }
 }
 
