@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/vesk/tokenizer/internal/general.h"
 #include "core/vesk/tokenizer/scanner.h"
 
 namespace {

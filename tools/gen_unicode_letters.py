@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Writes core/vesk/tokenizer/unicode_letters.inc: the ranges of letters above
-U+00FF in the Basic Multilingual Plane, for the tokenizer's `is_letter`.
+"""Writes core/vesk/tokenizer/internal/unicode_letters.inc: the ranges of
+letters above U+00FF in the Basic Multilingual Plane, for the tokenizer's
+`is_letter`.
 
 A letter is a character with the Uppercase, Lowercase or Alphabetic property of
 DerivedCoreProperties.txt (Debian's `unicode-data` package installs it under
 /usr/share/unicode). Run it again only to move to a newer Unicode version:
 
-    python3 tools/gen_unicode_letters.py [DerivedCoreProperties.txt] > core/vesk/tokenizer/unicode_letters.inc
+    python3 tools/gen_unicode_letters.py [DerivedCoreProperties.txt] > core/vesk/tokenizer/internal/unicode_letters.inc
 """
 
 import re

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/vesk/tokenizer/internal/char_classes.h"
 #include "core/vesk/tokenizer/scanner.h"
 #include "core/vesk/tokenizer/test_helpers.h"
 

@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/vesk/tokenizer/internal/advance.h"
+#include "core/vesk/tokenizer/internal/char_classes.h"
+#include "core/vesk/tokenizer/internal/diagnostics.h"
+#include "core/vesk/tokenizer/internal/general.h"
 #include "core/vesk/tokenizer/scanner.h"
 #include "core/vesk/tokenizer/test_helpers.h"
 

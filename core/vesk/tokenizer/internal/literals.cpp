@@ -1,15 +1,14 @@
-// Literal tokens: strings, raw strings, runes, escape sequences and numbers.
-// They only delimit and check a literal; the token text is the literal exactly
-// as written, and nothing is unescaped or evaluated.
+#include "core/vesk/tokenizer/internal/literals.h"
 
-#include "core/vesk/tokenizer/scanner.h"
+#include "core/vesk/tokenizer/internal/advance.h"
+#include "core/vesk/tokenizer/internal/char_classes.h"
+#include "core/vesk/tokenizer/internal/diagnostics.h"
 
 namespace vesk_tokenizer {
 namespace {
 
-std::string_view text_from(const Scan_State& s, int64_t start) {
-    return std::string_view(s.source.data() + start, static_cast<size_t>(s.rune_offset - start));
-}
+// The text from `start` to the current character.
+std::string_view text_from(const Scan_State& s, int64_t start) { return text_between(s, start, s.rune_offset); }
 
 // ---- Parts of a number (they share the literal's kind) -------------------------
 
