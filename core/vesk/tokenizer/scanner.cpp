@@ -48,18 +48,203 @@ enum Fast_Class : uint8_t {
     Fast_Rune,         // '\''
 };
 
-constexpr std::array<uint8_t, 256> make_fast_classes() {
-    std::array<uint8_t, 256> t{};
-    for (int c = 'a'; c <= 'z'; c++) t[static_cast<size_t>(c)] = Fast_Ident;
-    for (int c = 'A'; c <= 'Z'; c++) t[static_cast<size_t>(c)] = Fast_Ident;
-    t['_'] = Fast_Ident;
-    for (int c = '0'; c <= '9'; c++) t[static_cast<size_t>(c)] = Fast_Digit;
-    for (char c : std::string_view("\n=!+-*/%&|~<>.#@$^?()[]{}:;,")) t[static_cast<size_t>(c)] = Fast_Operator;
+constexpr std::array<uint8_t, 128> make_fast_classes() {
+    std::array<uint8_t, 128> t{};
+    for (size_t c = 0; c < t.size(); c++) {
+        if (operator_tables.one[c] != 0) t[c] = Fast_Operator;
+        if ((char_classes[c] & Letter) != 0) t[c] = Fast_Ident;
+        if ((char_classes[c] & Digit) != 0) t[c] = Fast_Digit;
+    }
     t['"'] = Fast_String;
     t['\''] = Fast_Rune;
     return t;
 }
-constexpr std::array<uint8_t, 256> fast_classes = make_fast_classes();
+constexpr std::array<uint8_t, 128> fast_classes = make_fast_classes();
+
+// The class of a first character, by arithmetic for the common classes rather
+// than a table load: a mispredicted branch on it is found out a few cycles
+// sooner.
+[[gnu::always_inline]] inline uint8_t fast_class(int32_t c) {
+    if (static_cast<uint32_t>((c | 0x20) - 'a') < 26u || c == '_') return Fast_Ident;
+    if (static_cast<uint32_t>(c - '0') < 10u) return Fast_Digit;
+    if (static_cast<uint32_t>(c) < 0x80) return fast_classes[static_cast<size_t>(c)];
+    return Fast_General;
+}
+
+// True for a byte that needs decoding or a report (NUL, or not ASCII): the
+// general path takes it.
+[[gnu::always_inline]] inline bool needs_decoding(uint8_t b) { return b - 1u >= 0x7Fu; }
+
+// Moves from the current character `c` at `start` past the blanks before the
+// next token, and line ends unless a semicolon is pending; `c` and `start`
+// become that token's first character. False when the general path must take
+// over (the end of the input, or a character that needs decoding), with `s`
+// as it was.
+[[gnu::always_inline]] inline bool skip_fast_blanks(Scan_State& s, const uint8_t* src, int64_t len, int32_t& c, int64_t& start) {
+    if (c < 0) return false;
+    {
+        // A single space between tokens is the most common blank; a branch
+        // of its own on it is predicted better than the loop below.
+        const bool space = c == ' ' && start + 1 < len;
+        const int64_t after = start + space;
+        const uint8_t b = src[after];
+        if (space && needs_decoding(b)) return false;
+        start = after;
+        c = space ? b : c;
+    }
+    // Other blanks, and line ends unless a semicolon is pending. The flag is
+    // looked at only at line ends: it is known late (it comes from the
+    // previous token's kind), and a branch that waits for it is expensive to
+    // get wrong.
+    if (static_cast<uint32_t>(c) <= ' ' && ((blank_or_line_end >> c) & 1u) != 0 && (c != '\n' || !s.semicolon_pending))
+        [[unlikely]] {
+        const bool pending = s.semicolon_pending;
+        int64_t ls = s.line_start;
+        int64_t ln = s.line_number;
+        int64_t p = start + 1;
+        if (c == '\n') {
+            ls = p;
+            ln += 1;
+        }
+        for (;;) {
+            if (p >= len) return false;
+            const uint8_t b = src[p];
+            if ((char_classes[b] & Blank) == 0) {
+                if (b != '\n' || pending) {
+                    if (needs_decoding(b)) return false;
+                    c = b;
+                    break;
+                }
+                ls = p + 1;
+                ln += 1;
+            }
+            p++;
+        }
+        // Line bookkeeping is written at once; the general path, if the token
+        // needs it, starts from the blanks again and comes to the same.
+        start = p;
+        s.line_start = ls;
+        s.line_number = ln;
+        s.current_rune = c;
+        s.rune_offset = p;
+        s.next_offset = p + 1;
+    }
+    return true;
+}
+
+// The character after a token, the byte at `end`, in `next` (-1 at the end of
+// the input). False when that byte needs decoding (and may be reported): the
+// general path then scans the token again.
+[[gnu::always_inline]] inline bool plain_next(const uint8_t* src, int64_t len, int64_t end, int32_t& next, int64_t& after) {
+    next = -1;
+    after = len;
+    if (end < len) {
+        const uint8_t b = src[end];
+        if (needs_decoding(b)) return false;
+        next = b;
+        after = end + 1;
+    }
+    return true;
+}
+
+// Makes `next`, at `end`, the current character; the one after it starts at `after`.
+[[gnu::always_inline]] inline void move_to(Scan_State& s, int64_t end, int32_t next, int64_t after) {
+    s.current_rune = next;
+    s.rune_offset = end;
+    s.next_offset = after;
+}
+
+// The position of `start`, on the current line.
+[[gnu::always_inline]] inline Pos pos_on_line(const Scan_State& s, int64_t start) {
+    return Pos{s.source_path, start, s.line_number, start - s.line_start + 1};
+}
+
+// An identifier of ASCII letters, digits and '_' from `start`, and whether it
+// is a keyword; not `ok` when that takes the general path (custom keywords).
+[[gnu::always_inline]] inline Fast_Literal fast_identifier(const uint8_t* src, int64_t len, int64_t start) {
+#if defined(__SSE2__)
+    if (start + 16 <= len) [[likely]] {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + start));
+        const uint32_t ident = ascii_ident_bytes(v);
+        if (ident != 0xFFFFu) [[likely]] {
+            const auto size = static_cast<uint32_t>(__builtin_ctz(~ident));
+            // No keyword is one byte long, so that case needs no branch of its own.
+            const Token_Kind kind = keyword_kind_of_block(v, size);
+            return {start + size, kind, custom_keyword_tokens.len == 0};
+        }
+    }
+#endif
+    // Keywords of long identifiers and of those near the end of the text are
+    // left to the general path.
+    const int64_t end = end_of_ascii_ident_run(src, start + 1, len);
+    return {end, K::Ident, end - start == 1};
+}
+
+// A number from the digit at `start`. Most are plain decimal integers: a run
+// of digits and separators that nothing continues.
+[[gnu::always_inline]] inline Fast_Literal fast_digits(const uint8_t* src, int64_t len, int64_t start) {
+    int64_t end = start + 1;
+#if defined(__SSE2__)
+    if (start + 16 <= len) [[likely]] {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + start));
+        end = start + __builtin_ctz(~ascii_decimal_bytes(v));
+    }
+#endif
+    while (end < len && mantissa_values[src[end]] < 10) end++;
+    if (end < len && number_continuations[src[end]]) [[unlikely]] return fast_number(src, len, start, false);
+    return {end, K::Integer, true};
+}
+
+// An operator of two or three characters at `start`, whose first two make the
+// operator `two`.
+[[gnu::always_inline]] inline Fast_Literal fast_long_operator(const uint8_t* src, int64_t len, int64_t start, int8_t two) {
+    const uint8_t third = start + 2 < len ? src[start + 2] : 0;
+    const int8_t three = operator_tables.three[static_cast<size_t>(two)][follower_classes[third]];
+    return {start + 2 + (three != 0), static_cast<Token_Kind>(three != 0 ? three : two), true};
+}
+
+// A comment whose "//" or "/*" is at `start`, or the general path's token when
+// it needs a report. A comment keeps the semicolon flag.
+Token fast_comment(Scan_State& s, const uint8_t* src, int64_t len, int64_t start, uint8_t second) {
+    if (second == '/') {
+        const int64_t end = fast_line_comment_end(src, len, start + 2);
+        if (end < 0) return scan_general(s);
+        // It ends before a line end (or the end of the input) and loses its
+        // trailing carriage returns, but never becomes shorter than its "//".
+        int64_t text_end = end;
+        while (text_end - start > 2 && src[text_end - 1] == '\r') text_end--;
+        const Pos pos = pos_on_line(s, start);
+        move_to(s, end, end < len ? '\n' : -1, end < len ? end + 1 : len);
+        return Token{K::Comment, text_between(s, start, text_end), pos};
+    }
+    // A block comment can span lines: its position is taken before the line
+    // bookkeeping moves past them.
+    const Fast_Block_Comment comment = fast_block_comment(src, len, start);
+    int32_t next;
+    int64_t after;
+    if (!comment.ok || !plain_next(src, len, comment.end, next, after)) return scan_general(s);
+    const Pos pos = pos_on_line(s, start);
+    move_to(s, comment.end, next, after);
+    if (comment.line_ends > 0) {
+        s.line_start = comment.last_line_start;
+        s.line_number += comment.line_ends;
+    }
+    return Token{K::Comment, text_between(s, start, comment.end), pos};
+}
+
+// The line end at `start` of a pending semicolon: the next line starts after
+// it, and the token has the fixed text "\n".
+Token fast_line_end(Scan_State& s, const uint8_t* src, int64_t len, int64_t start) {
+    int32_t next;
+    int64_t after;
+    if (!plain_next(src, len, start + 1, next, after)) return scan_general(s);
+    const Pos pos = pos_on_line(s, start);
+    move_to(s, start + 1, next, after);
+    s.line_start = start + 1;
+    s.line_number += 1;
+    s.semicolon_pending = false;
+    return Token{K::Semicolon, "\n", pos};
+}
 
 }  // namespace
 
@@ -81,7 +266,7 @@ void init(Scan_State& s, std::string_view src, std::string_view path, Diagnostic
 Token scan(Scan_State& s) {
     // The common tokens of plain ASCII text are scanned here on a copy of the
     // position in locals, written back when the token is complete. Everything
-    // else (literals beyond the plain forms, block comments, line
+    // else (literals and comments that need a report, raw strings, line
     // continuations, the end of the input, custom keywords, and any byte that
     // needs decoding, inside a token or right after it) is left to
     // `scan_general` from the unchanged state. Apart from decoding non-ASCII
@@ -92,216 +277,63 @@ Token scan(Scan_State& s) {
     const auto len = static_cast<int64_t>(s.source.size());
     int32_t c = s.current_rune;
     int64_t start = s.rune_offset;
-    if (c < 0) goto general;
-    {
-        // A single space between tokens is the most common blank; a branch
-        // of its own on it is predicted better than the loop below.
-        const bool space = c == ' ' && start + 1 < len;
-        const int64_t after = start + space;
-        const uint8_t b = src[after];
-        if (space && b - 1u >= 0x7Fu) goto general;
-        start = after;
-        c = space ? b : c;
-    }
-    // Other blanks, and line ends unless a semicolon is pending. The flag is
-    // looked at only at line ends: it is known late (it comes from the
-    // previous token's kind), and a branch that waits for it is expensive to
-    // get wrong.
-    if (static_cast<uint32_t>(c) <= ' ' && ((blank_or_line_end >> c) & 1u) != 0 && (c != '\n' || !s.semicolon_pending))
-        [[unlikely]] {
-        const bool pending = s.semicolon_pending;
-        int64_t ls = s.line_start;
-        int64_t ln = s.line_number;
-        int64_t p = start + 1;
-        if (c == '\n') {
-            ls = p;
-            ln += 1;
-        }
-        for (;;) {
-            if (p >= len) goto general;
-            const uint8_t b = src[p];
-            if ((char_classes[b] & Blank) == 0) {
-                if (b != '\n' || pending) {
-                    if (b - 1u >= 0x7Fu) goto general;
-                    c = b;
-                    break;
-                }
-                ls = p + 1;
-                ln += 1;
-            }
-            p++;
-        }
-        // Line bookkeeping is written at once; the general path, if the token
-        // needs it, starts from the blanks again and comes to the same.
-        start = p;
-        s.line_start = ls;
-        s.line_number = ln;
-        s.current_rune = c;
-        s.rune_offset = p;
-        s.next_offset = p + 1;
-    }
-
+    if (!skip_fast_blanks(s, src, len, c, start)) goto general;
     {
         Token_Kind kind;
         int64_t end;  // offset after the token
-        // The class of the first character by arithmetic rather than a table
-        // load: a mispredicted branch on it is found out a few cycles sooner.
-        uint8_t cls = Fast_General;
-        if (static_cast<uint32_t>((c | 0x20) - 'a') < 26u || c == '_') {
-            cls = Fast_Ident;
-        } else if (static_cast<uint32_t>(c - '0') < 10u) {
-            cls = Fast_Digit;
-        } else if (static_cast<uint32_t>(c) < 0x80) {
-            cls = fast_classes[static_cast<size_t>(c)];
-        }
-        switch (cls) {
+        switch (fast_class(c)) {
         case Fast_Ident: {
-#if defined(__SSE2__)
-            if (start + 16 <= len) [[likely]] {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + start));
-                const uint32_t ident = ascii_ident_bytes(v);
-                if (ident != 0xFFFFu) [[likely]] {
-                    const auto size = static_cast<uint32_t>(__builtin_ctz(~ident));
-                    end = start + size;
-                    // No keyword is one byte long, so that case needs no branch of its own.
-                    kind = keyword_kind_of_block(v, size);
-                    if (custom_keyword_tokens.len > 0) [[unlikely]] goto general;
-                    break;
-                }
-            }
-#endif
-            end = end_of_ascii_ident_run(src, start + 1, len);
-            if (end - start > 1) goto general;  // keywords of long or final identifiers
-            kind = K::Ident;
+            const Fast_Literal lit = fast_identifier(src, len, start);
+            if (!lit.ok) goto general;
+            kind = lit.kind;
+            end = lit.end;
             break;
         }
         case Fast_Operator: {
             const uint8_t second = start + 1 < len ? src[start + 1] : 0;
             const int8_t two = operator_tables.two[static_cast<size_t>(c)][follower_classes[second]];
             if (two < 0) [[unlikely]] {
-                if (c == '/' && second == '/') {
-                    end = fast_line_comment_end(src, len, start + 2);
-                    if (end < 0) goto general;
-                    // It ends before a line end (or the end of the input) and
-                    // loses its trailing carriage returns, but never becomes
-                    // shorter than its "//". A comment keeps the semicolon flag.
-                    int64_t text_end = end;
-                    while (text_end - start > 2 && src[text_end - 1] == '\r') text_end--;
-                    const Pos pos{s.source_path, start, s.line_number, start - s.line_start + 1};
-                    s.current_rune = end < len ? '\n' : -1;
-                    s.rune_offset = end;
-                    s.next_offset = end < len ? end + 1 : len;
-                    return Token{K::Comment, text_between(s, start, text_end), pos};
-                }
-                if (c == '/' && second == '*') {
-                    // A block comment can span lines: its position is taken
-                    // before the line bookkeeping moves past them.
-                    const Fast_Block_Comment comment = fast_block_comment(src, len, start);
-                    if (!comment.ok) goto general;
-                    end = comment.end;
-                    int32_t next = -1;
-                    if (end < len) {
-                        const uint8_t b = src[end];
-                        if (b - 1u >= 0x7Fu) goto general;
-                        next = b;
-                    }
-                    const Pos pos{s.source_path, start, s.line_number, start - s.line_start + 1};
-                    s.current_rune = next;
-                    s.rune_offset = end;
-                    s.next_offset = end < len ? end + 1 : len;
-                    if (comment.line_ends > 0) {
-                        s.line_start = comment.last_line_start;
-                        s.line_number += comment.line_ends;
-                    }
-                    return Token{K::Comment, text_between(s, start, end), pos};
-                }
-                if (c != '.') goto general;
-                // A number written with a leading point.
-                const Fast_Literal lit = fast_number(src, len, start + 1, true);
+                if (c == '/') return fast_comment(s, src, len, start, second);
+                if (c != '.') goto general;  // "#!"
+                const Fast_Literal lit = fast_number(src, len, start + 1, true);  // a number written with a leading point
                 if (!lit.ok) goto general;
-                end = lit.end;
                 kind = lit.kind;
+                end = lit.end;
                 break;
             }
-            if (c == '\n') [[unlikely]] {
-                // The line end of a pending semicolon: the next line starts
-                // after it, and the token has the fixed text "\n".
-                end = start + 1;
-                int32_t next = -1;
-                if (end < len) {
-                    const uint8_t b = src[end];
-                    if (b - 1u >= 0x7Fu) goto general;
-                    next = b;
-                }
-                const Pos pos{s.source_path, start, s.line_number, start - s.line_start + 1};
-                s.current_rune = next;
-                s.rune_offset = end;
-                s.next_offset = end < len ? end + 1 : len;
-                s.line_start = end;
-                s.line_number += 1;
-                s.semicolon_pending = false;
-                return Token{K::Semicolon, "\n", pos};
-            }
-            int64_t size = 1;
-            int8_t k = operator_tables.one[static_cast<size_t>(c)];
-            if (two != 0) {
-                // Most operators are one character: a branch here is predicted
-                // well and lets the next token start before the tables are read.
-                const uint8_t third = start + 2 < len ? src[start + 2] : 0;
-                const int8_t three = operator_tables.three[static_cast<size_t>(two)][follower_classes[third]];
-                size = 2 + (three != 0);
-                k = three != 0 ? three : two;
-            }
-            kind = static_cast<Token_Kind>(k);
-            end = start + size;
+            if (c == '\n') [[unlikely]] return fast_line_end(s, src, len, start);
+            // Most operators are one character: a branch here is predicted well
+            // and lets the next token start before the tables are read.
+            const Fast_Literal op = two != 0 ? fast_long_operator(src, len, start, two)
+                                             : Fast_Literal{start + 1, static_cast<Token_Kind>(operator_tables.one[static_cast<size_t>(c)]), true};
+            kind = op.kind;
+            end = op.end;
             break;
         }
         case Fast_Digit: {
-            // Most numbers are plain decimal integers: a run of digits and
-            // separators that nothing continues.
-            end = start + 1;
-#if defined(__SSE2__)
-            if (start + 16 <= len) [[likely]] {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + start));
-                end = start + __builtin_ctz(~ascii_decimal_bytes(v));
-            }
-#endif
-            while (end < len && mantissa_values[src[end]] < 10) end++;
-            kind = K::Integer;
-            if (end < len && number_continuations[src[end]]) [[unlikely]] {
-                const Fast_Literal lit = fast_number(src, len, start, false);
-                if (!lit.ok) goto general;
-                end = lit.end;
-                kind = lit.kind;
-            }
+            const Fast_Literal lit = fast_digits(src, len, start);
+            if (!lit.ok) goto general;
+            kind = lit.kind;
+            end = lit.end;
             break;
         }
         case Fast_String:
         case Fast_Rune: {
             const Fast_Literal lit = c == '"' ? fast_string(src, len, start) : fast_rune(src, len, start);
             if (!lit.ok) goto general;
-            end = lit.end;
             kind = lit.kind;
+            end = lit.end;
             break;
         }
         default:
             goto general;
         }
 
-        // The character after the token becomes current; one that needs
-        // decoding (and may be reported) is left to the general path.
-        int32_t next = -1;
-        int64_t after = len;
-        if (end < len) [[likely]] {
-            const uint8_t b = src[end];
-            if (b - 1u >= 0x7Fu) goto general;
-            next = b;
-            after = end + 1;
-        }
+        int32_t next;
+        int64_t after;
+        if (!plain_next(src, len, end, next, after)) goto general;
         const Token token{kind, text_between(s, start, end), Pos{s.source_path, start, s.line_number, start - s.line_start + 1}};
-        s.current_rune = next;
-        s.rune_offset = end;
-        s.next_offset = after;
+        move_to(s, end, next, after);
         if (s.scan_options.has(Scan_Option::Auto_Semicolons)) {
             s.semicolon_pending = pending_after[s.semicolon_pending][static_cast<size_t>(kind)];
         }
