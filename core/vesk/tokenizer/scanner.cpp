@@ -5,11 +5,12 @@
 // speed it restates some rules of the general path instead of calling it:
 // blanks and line ends, the ends of identifiers, plain decimal integers, and,
 // in internal/fast_literals.h, strings, runes, escape sequences, numbers and
-// comments that need no report. The tables it shares with the general path
-// (character classes, keywords, operators, automatic semicolons) are written
-// once, in internal/. The test `Scanner.FastTokensMatchTheGeneralPath` (and the
-// tokenizer fuzzer) checks that both paths give the same tokens, messages and
-// states from any state.
+// comments that need no report. The rules it shares with the general path
+// (character classes, keywords, operators, automatic semicolons, the forms of
+// escape sequences and number prefixes) are written once, in internal/. The
+// test `Scanner.FastTokensMatchTheGeneralPath` (and the tokenizer fuzzer)
+// checks that both paths give the same tokens, messages and states from any
+// state.
 
 #include "core/vesk/tokenizer/scanner.h"
 

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "core/vesk/tokenizer/internal/char_classes.h"
+#include "core/vesk/tokenizer/internal/escapes.h"
+#include "core/vesk/tokenizer/internal/numbers.h"
 #include "core/vesk/tokenizer/internal/runs.h"
 #include "core/vesk/tokenizer/internal/utf8.h"
 #include "core/vesk/tokenizer/token.h"
@@ -26,7 +28,7 @@ struct Fast_Literal {
 // Characters of the one-character escape sequences.
 constexpr std::array<bool, 256> make_simple_escapes() {
     std::array<bool, 256> t{};
-    for (char c : std::string_view("abefntvr\\'\"")) t[static_cast<uint8_t>(c)] = true;
+    for (int32_t c = 0; c < 256; c++) t[static_cast<size_t>(c)] = escape_form(c).kind == Escape_Kind::Simple;
     return t;
 }
 inline constexpr std::array<bool, 256> simple_escapes = make_simple_escapes();
@@ -54,25 +56,16 @@ inline constexpr std::array<bool, 256> plain_literal_bytes = make_plain_literal_
     if (p >= len) return -1;
     const uint8_t e = src[p];
     if (simple_escapes[e]) return p + 1;
-    int digits = 0;
-    uint32_t base = 16;
-    uint32_t max = 0x10FFFF;
-    switch (e) {
-    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
-        digits = 3, base = 8, max = 255;
-        break;
-    case 'x': digits = 2, max = 255, p++; break;
-    case 'u': digits = 4, p++; break;
-    case 'U': digits = 8, p++; break;
-    default: return -1;
-    }
+    const Escape_Form form = escape_form(e);
+    if (form.kind != Escape_Kind::Numeric) return -1;
+    p += form.prefixed;
     uint32_t value = 0;
-    for (; digits > 0; digits--, p++) {
+    for (int32_t digits = form.digits; digits > 0; digits--, p++) {
         const auto d = p < len ? static_cast<uint32_t>(digit_val(src[p])) : 16u;
-        if (d >= base) return -1;
-        value = value * base + d;
+        if (d >= form.base) return -1;
+        value = value * form.base + d;
     }
-    if (value > max || (value >= 0xD800 && value <= 0xDFFF)) return -1;
+    if (!is_valid_escape_value(value, form.max)) return -1;
     return p;
 }
 
@@ -221,15 +214,7 @@ inline constexpr std::array<bool, 256> number_continuations = make_number_contin
         if (!exponent()) return {};
     } else if (at(p) == '0') {
         p++;
-        uint32_t base = 0;
-        switch (at(p)) {
-        case 'b': base = 2; break;
-        case 'o': base = 8; break;
-        case 'd': base = 10; break;
-        case 'z': base = 12; break;
-        case 'x': case 'h': base = 16; break;
-        default: break;
-        }
+        const auto base = static_cast<uint32_t>(prefix_base(at(p)));
         if (base != 0) {
             const bool hex_float = at(p) == 'h';
             const int64_t digits_start = ++p;
@@ -238,7 +223,7 @@ inline constexpr std::array<bool, 256> number_continuations = make_number_contin
             if (hex_float) {
                 int64_t digits = 0;
                 for (int64_t i = digits_start; i < p; i++) digits += src[i] != '_';
-                if (digits != 4 && digits != 8 && digits != 16) return {};
+                if (!is_hex_float_size(digits)) return {};
             }
         }
     }

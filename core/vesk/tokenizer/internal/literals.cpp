@@ -3,6 +3,8 @@
 #include "core/vesk/tokenizer/internal/advance.h"
 #include "core/vesk/tokenizer/internal/char_classes.h"
 #include "core/vesk/tokenizer/internal/diagnostics.h"
+#include "core/vesk/tokenizer/internal/escapes.h"
+#include "core/vesk/tokenizer/internal/numbers.h"
 
 namespace vesk_tokenizer {
 namespace {
@@ -57,14 +59,25 @@ void scan_exponent(Scan_State& s, Token_Kind& kind) {
     }
 }
 
-// Digits after a base prefix letter (the current character).
-void int_base(Scan_State& s, Token_Kind& kind, int32_t base, fmt::string_view message) {
+// The message for a base prefix that no digit follows.
+fmt::string_view empty_prefix_message(int32_t base) {
+    switch (base) {
+    case 2: return "illegal binary integer";
+    case 8: return "illegal octal integer";
+    case 10: return "illegal decimal integer";
+    case 12: return "illegal dozenal integer";
+    default: return "illegal hexadecimal integer";
+    }
+}
+
+// Digits of `base` after a base prefix letter (the current character).
+void int_base(Scan_State& s, Token_Kind& kind, int32_t base) {
     const int64_t prefix_offset = s.rune_offset;
     advance_rune(s);
     scan_mantissa(s, base);
     if (s.rune_offset - prefix_offset <= 1) {
         kind = Token_Kind::Invalid;
-        error(s, s.rune_offset, message, fmt::format_args());
+        error(s, s.rune_offset, empty_prefix_message(base), fmt::format_args());
     }
 }
 
@@ -81,7 +94,7 @@ void scan_hex_float(Scan_State& s, Token_Kind& kind) {
     }
     int64_t digits = 0;
     for (char ch : text_from(s, prefix_offset + 1)) digits += ch != '_';
-    if (digits != 4 && digits != 8 && digits != 16) {
+    if (!is_hex_float_size(digits)) {
         error(s, s.rune_offset, "invalid hexadecimal floating-point number, expected 4, 8, or 16 digits, got {}",
               digits);
     }
@@ -144,30 +157,12 @@ std::string_view scan_rune(Scan_State& s) {
 
 bool scan_escape(Scan_State& s) {
     const int64_t offset = s.rune_offset;
-    int digits = 0;
-    uint32_t base = 0;
-    uint32_t max = 0;
-    switch (s.current_rune) {
-    case 'a': case 'b': case 'e': case 'f': case 'n': case 't': case 'v': case 'r':
-    case '\\': case '\'': case '"':
+    const Escape_Form form = escape_form(s.current_rune);
+    if (form.kind == Escape_Kind::Simple) {
         advance_rune(s);
         return true;
-    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
-        digits = 3, base = 8, max = 255;
-        break;
-    case 'x':
-        advance_rune(s);
-        digits = 2, base = 16, max = 255;
-        break;
-    case 'u':
-        advance_rune(s);
-        digits = 4, base = 16, max = 0x10FFFF;
-        break;
-    case 'U':
-        advance_rune(s);
-        digits = 8, base = 16, max = 0x10FFFF;
-        break;
-    default:
+    }
+    if (form.kind == Escape_Kind::Unknown) {
         if (s.current_rune < 0) {
             error(s, offset, "escape sequence was not terminated");
         } else {
@@ -175,11 +170,12 @@ bool scan_escape(Scan_State& s) {
         }
         return false;
     }
+    if (form.prefixed) advance_rune(s);
 
     uint32_t value = 0;
-    for (; digits > 0; digits--) {
+    for (int32_t digits = form.digits; digits > 0; digits--) {
         const auto d = static_cast<uint32_t>(digit_val(s.current_rune));
-        if (d >= base) {
+        if (d >= form.base) {
             if (s.current_rune < 0) {
                 error(s, s.rune_offset, "escape sequence was not terminated");
             } else {
@@ -187,10 +183,10 @@ bool scan_escape(Scan_State& s) {
             }
             return false;
         }
-        value = value * base + d;
+        value = value * form.base + d;
         advance_rune(s);
     }
-    if (value > max || (value >= 0xD800 && value <= 0xDFFF)) {
+    if (!is_valid_escape_value(value, form.max)) {
         error(s, offset, "escape sequence is an invalid Unicode code point");
         return false;
     }
@@ -210,14 +206,11 @@ Number_Result scan_number(Scan_State& s, bool seen_decimal_point) {
         scan_exponent(s, kind);
     } else if (s.current_rune == '0') {
         advance_rune(s);
-        switch (s.current_rune) {
-        case 'b': int_base(s, kind, 2, "illegal binary integer"); break;
-        case 'o': int_base(s, kind, 8, "illegal octal integer"); break;
-        case 'd': int_base(s, kind, 10, "illegal decimal integer"); break;
-        case 'z': int_base(s, kind, 12, "illegal dozenal integer"); break;
-        case 'x': int_base(s, kind, 16, "illegal hexadecimal integer"); break;
-        case 'h': scan_hex_float(s, kind); break;
-        default: break;  // a leading 0 implies no base
+        // A leading 0 without a base prefix implies no base.
+        if (s.current_rune == 'h') {
+            scan_hex_float(s, kind);
+        } else if (const int32_t base = prefix_base(s.current_rune); base != 0) {
+            int_base(s, kind, base);
         }
     }
 
