@@ -244,7 +244,7 @@ Token fast_line_end(Scan_State& s, const uint8_t* src, int64_t len, int64_t star
     s.line_start = start + 1;
     s.line_number += 1;
     s.semicolon_pending = false;
-    return Token{K::Semicolon, "\n", pos};
+    return Token{K::Semicolon, auto_semicolon_text(), pos};
 }
 
 }  // namespace

@@ -211,14 +211,14 @@ Token scan_general(Scan_State& s) {
             if (s.semicolon_pending) {
                 s.semicolon_pending = false;
                 kind = K::Semicolon;
-                text = "\n";
+                text = auto_semicolon_text();
             }
             break;
         case '\n':
             advance_rune(s);
             s.semicolon_pending = false;
             kind = K::Semicolon;
-            text = "\n";
+            text = auto_semicolon_text();
             break;
         case '\\':
             advance_rune(s);

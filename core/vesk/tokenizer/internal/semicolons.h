@@ -6,11 +6,19 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "core/vesk/tokenizer/scanner.h"
 #include "core/vesk/tokenizer/token.h"
 
 namespace vesk_tokenizer {
+
+/// The characters of an automatic semicolon's fixed text "\n": one object for
+/// both paths, so that their tokens are the same view.
+inline constexpr char AUTO_SEMICOLON_CHARS[] = "\n";
+
+/// The fixed text of an automatic semicolon.
+inline std::string_view auto_semicolon_text() { return std::string_view(AUTO_SEMICOLON_CHARS, 1); }
 
 /// The flag after a token of kind k when it was `pending` before:
 /// `pending_after[pending][k]`. Rows of 128, so that indexing is a shift;
