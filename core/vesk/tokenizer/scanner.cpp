@@ -155,6 +155,11 @@ constexpr std::array<uint8_t, 128> fast_classes = make_fast_classes();
     s.next_offset = after;
 }
 
+// The text from `start` to `end` of the source that starts at `src`.
+[[gnu::always_inline]] inline std::string_view text_of(const uint8_t* src, int64_t start, int64_t end) {
+    return std::string_view(reinterpret_cast<const char*>(src) + start, static_cast<size_t>(end - start));
+}
+
 // The position of `start`, on the current line.
 [[gnu::always_inline]] inline Pos pos_on_line(const Scan_State& s, int64_t start) {
     return Pos{s.source_path, start, s.line_number, start - s.line_start + 1};
@@ -333,7 +338,7 @@ Token scan(Scan_State& s) {
         int32_t next;
         int64_t after;
         if (!plain_next(src, len, end, next, after)) goto general;
-        const Token token{kind, text_between(s, start, end), Pos{s.source_path, start, s.line_number, start - s.line_start + 1}};
+        const Token token{kind, text_of(src, start, end), Pos{s.source_path, start, s.line_number, start - s.line_start + 1}};
         move_to(s, end, next, after);
         if (s.scan_options.has(Scan_Option::Auto_Semicolons)) {
             s.semicolon_pending = pending_after[s.semicolon_pending][static_cast<size_t>(kind)];

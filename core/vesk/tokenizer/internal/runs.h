@@ -38,7 +38,16 @@ inline int64_t end_of_ascii_ident_run(const uint8_t* src, int64_t p, int64_t len
 #if defined(__SSE2__)
     while (p + 16 <= len) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + p));
-        const uint32_t mask = ascii_ident_bytes(v);
+        // The same bits as `ascii_ident_bytes` by pairs of compares, which
+        // take fewer instructions in this loop than its additions.
+        const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));  // 'A'-'Z' to 'a'-'z'
+        // Signed compares: bytes from 0x80 on are negative and match nothing.
+        const __m128i alpha = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                            _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                            _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+        const __m128i under = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+        const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(alpha, digit), under)));
         if (mask != 0xFFFF) return p + __builtin_ctz(~mask);
         p += 16;
     }
