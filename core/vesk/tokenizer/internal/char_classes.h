@@ -20,7 +20,7 @@ enum Char_Class : uint8_t {
     Line_End = 64,      ///< '\n'
 };
 
-/// Classes of every value below 0x100: Letter and Digit read it as a code
+/// Builds `char_classes`: Letter and Digit read a value as a code
 /// point (Latin-1 for 0x80 and up); the others are byte classes of plain ASCII.
 constexpr std::array<uint8_t, 256> make_char_classes() {
     std::array<uint8_t, 256> t{};
@@ -46,6 +46,7 @@ constexpr std::array<uint8_t, 256> make_char_classes() {
     }
     return t;
 }
+/// The class bits of every value below 0x100.
 inline constexpr std::array<uint8_t, 256> char_classes = make_char_classes();
 
 /// Letters of identifiers: '_', ASCII and Latin-1 letters, and the Unicode

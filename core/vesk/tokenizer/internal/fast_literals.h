@@ -25,12 +25,13 @@ struct Fast_Literal {
     bool ok = false;
 };
 
-// Characters of the one-character escape sequences.
+// Builds `simple_escapes` from the escape forms.
 constexpr std::array<bool, 256> make_simple_escapes() {
     std::array<bool, 256> t{};
     for (int32_t c = 0; c < 256; c++) t[static_cast<size_t>(c)] = escape_form(c).kind == Escape_Kind::Simple;
     return t;
 }
+/// Characters of the one-character escape sequences.
 inline constexpr std::array<bool, 256> simple_escapes = make_simple_escapes();
 
 // Bytes that stand for themselves inside an interpreted string or a rune
@@ -40,6 +41,7 @@ constexpr std::array<bool, 256> make_plain_literal_bytes() {
     for (int c = 1; c < 0x80; c++) t[static_cast<size_t>(c)] = c != '\n' && c != '\\';
     return t;
 }
+/// Bytes that stand for themselves inside a string or a rune (quotes aside).
 inline constexpr std::array<bool, 256> plain_literal_bytes = make_plain_literal_bytes();
 
 /// Width of the well-formed character whose first byte, at `p`, is not ASCII;
@@ -133,6 +135,8 @@ struct Fast_Block_Comment {
     bool ok = false;
 };
 
+/// The block comment whose "/*" is at `start`; not `ok` when it is not
+/// terminated or holds a byte that would be reported.
 [[gnu::always_inline]] inline Fast_Block_Comment fast_block_comment(const uint8_t* src, int64_t len, int64_t start) {
     // The same steps as the comment scanner: the '*' of an opening pair is
     // not consumed with it, so it can also close a level.
@@ -172,6 +176,7 @@ constexpr std::array<uint8_t, 256> make_mantissa_values() {
     t['_'] = 0;
     return t;
 }
+/// Values of bytes as digits of a mantissa.
 inline constexpr std::array<uint8_t, 256> mantissa_values = make_mantissa_values();
 
 // Bytes after a run of decimal digits that may continue a number: a point and
@@ -183,6 +188,7 @@ constexpr std::array<bool, 256> make_number_continuations() {
     t['.'] = true;
     return t;
 }
+/// Bytes that may continue a number after its decimal digits.
 inline constexpr std::array<bool, 256> number_continuations = make_number_continuations();
 
 /// A numeric literal from `p`: its first digit, or with `seen_decimal_point`

@@ -36,9 +36,9 @@ inline constexpr size_t keyword_slots = 256;
 /// holds its keyword as sixteen zero-padded bytes, so that one vector compare
 /// decides.
 struct Block_Keywords {
-    alignas(16) std::array<std::array<char, 16>, keyword_slots> text{};
+    alignas(16) std::array<std::array<char, 16>, keyword_slots> text{};  ///< zero in empty slots
     std::array<int8_t, keyword_slots> kind{};  ///< `Ident` in empty slots
-    uint64_t multiplier = 0;
+    uint64_t multiplier = 0;  ///< of the slot function
 };
 
 /// The first eight bytes of a text as a little-endian number, zero-padded.
@@ -53,6 +53,7 @@ constexpr size_t block_keyword_slot(uint64_t first_eight, uint64_t multiplier) {
     return static_cast<size_t>((first_eight * multiplier) >> 56);
 }
 
+/// Builds `block_keywords` from the keyword texts of the kind table.
 constexpr Block_Keywords make_block_keywords() {
     Block_Keywords t{};
     // The first odd multiplier of a fixed sequence that puts every keyword in
@@ -79,6 +80,7 @@ constexpr Block_Keywords make_block_keywords() {
     }
     return t;
 }
+/// The keyword table.
 inline constexpr Block_Keywords block_keywords = make_block_keywords();
 static_assert(block_keywords.multiplier != 0);
 

@@ -17,6 +17,7 @@ namespace vesk_tokenizer {
 /// every digit); class i + 1 is the character at i, class 0 all others.
 inline constexpr std::string_view operator_followers = "=+->%&~|<.*/!0";
 
+/// Builds `follower_classes`.
 constexpr std::array<uint8_t, 256> make_follower_classes() {
     std::array<uint8_t, 256> t{};
     for (size_t i = 0; i < operator_followers.size(); i++) t[static_cast<uint8_t>(operator_followers[i])] = static_cast<uint8_t>(i + 1);
@@ -42,8 +43,10 @@ struct Operator_Tables {
     std::array<std::array<int8_t, follower_count>, 128> three{};  ///< kind of two, class of third -> kind
 };
 
+/// The follower class of a character.
 constexpr uint8_t follower(char c) { return follower_classes[static_cast<uint8_t>(c)]; }
 
+/// Builds `operator_tables` from the operator texts of the kind table.
 constexpr Operator_Tables make_operator_tables() {
     using K = Token_Kind;
     Operator_Tables t{};

@@ -36,6 +36,7 @@ constexpr std::array<std::array<bool, 128>, 2> make_pending_after() {
     for (K k : {K::Invalid, K::Comment}) t[1][static_cast<size_t>(k)] = true;  // they keep it
     return t;
 }
+/// The semicolon rules of every kind.
 inline constexpr std::array<std::array<bool, 128>, 2> pending_after = make_pending_after();
 
 /// Applies the rule of `kind` to `s.semicolon_pending`.
