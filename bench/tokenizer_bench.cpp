@@ -49,7 +49,7 @@ int64_t scan_corpus(const std::string& src, bool* seen, int64_t* errors) {
         const vesk_tokenizer::Token t = vesk_tokenizer::scan(s);
         benchmark::DoNotOptimize(t);
         count++;
-        if (seen != nullptr && static_cast<size_t>(t.kind) < vesk_tokenizer::token_kind_count) {
+        if (seen != nullptr && static_cast<size_t>(t.kind) < vesk_tokenizer::TOKEN_KIND_COUNT) {
             seen[static_cast<size_t>(t.kind)] = true;
         }
         if (t.kind == Token_Kind::EOF_) break;
@@ -62,14 +62,14 @@ void BM_Tokenize_Corpus(benchmark::State& state) {
     const std::string& src = corpus();
 
     // The corpus must be clean and cover every kind that a scan can yield.
-    bool seen[vesk_tokenizer::token_kind_count] = {};
+    bool seen[vesk_tokenizer::TOKEN_KIND_COUNT] = {};
     int64_t errors = 0;
     const int64_t tokens = scan_corpus(src, seen, &errors);
     if (errors != 0) {
         state.SkipWithError("the corpus has lexical errors");
         return;
     }
-    for (size_t k = 0; k < vesk_tokenizer::token_kind_count; k++) {
+    for (size_t k = 0; k < vesk_tokenizer::TOKEN_KIND_COUNT; k++) {
         const auto kind = static_cast<Token_Kind>(k);
         const bool marker = vesk_tokenizer::to_string(kind).empty();
         if (!marker && kind != Token_Kind::Invalid && !seen[k]) {

@@ -37,7 +37,7 @@ namespace {
 using K = Token_Kind;
 
 // Blanks and the line end as bits of the characters up to ' '.
-constexpr uint64_t blank_or_line_end = (1ull << ' ') | (1ull << '\t') | (1ull << '\r') | (1ull << '\n');
+constexpr uint64_t BLANK_OR_LINE_END = (1ull << ' ') | (1ull << '\t') | (1ull << '\r') | (1ull << '\n');
 
 // What `scan` does with a token by its first byte.
 enum Fast_Class : uint8_t {
@@ -52,15 +52,15 @@ enum Fast_Class : uint8_t {
 constexpr std::array<uint8_t, 128> make_fast_classes() {
     std::array<uint8_t, 128> t{};
     for (size_t c = 0; c < t.size(); c++) {
-        if (operator_tables.one[c] != 0) t[c] = Fast_Operator;
-        if ((char_classes[c] & Letter) != 0) t[c] = Fast_Ident;
-        if ((char_classes[c] & Digit) != 0) t[c] = Fast_Digit;
+        if (OPERATOR_TABLES.one[c] != 0) t[c] = Fast_Operator;
+        if ((CHAR_CLASSES[c] & Letter) != 0) t[c] = Fast_Ident;
+        if ((CHAR_CLASSES[c] & Digit) != 0) t[c] = Fast_Digit;
     }
     t['"'] = Fast_String;
     t['\''] = Fast_Rune;
     return t;
 }
-constexpr std::array<uint8_t, 128> fast_classes = make_fast_classes();
+constexpr std::array<uint8_t, 128> FAST_CLASSES = make_fast_classes();
 
 // The class of a first character, by arithmetic for the common classes rather
 // than a table load: a mispredicted branch on it is found out a few cycles
@@ -68,7 +68,7 @@ constexpr std::array<uint8_t, 128> fast_classes = make_fast_classes();
 [[gnu::always_inline]] inline uint8_t fast_class(int32_t c) {
     if (static_cast<uint32_t>((c | 0x20) - 'a') < 26u || c == '_') return Fast_Ident;
     if (static_cast<uint32_t>(c - '0') < 10u) return Fast_Digit;
-    if (static_cast<uint32_t>(c) < 0x80) return fast_classes[static_cast<size_t>(c)];
+    if (static_cast<uint32_t>(c) < 0x80) return FAST_CLASSES[static_cast<size_t>(c)];
     return Fast_General;
 }
 
@@ -97,7 +97,7 @@ constexpr std::array<uint8_t, 128> fast_classes = make_fast_classes();
     // looked at only at line ends: it is known late (it comes from the
     // previous token's kind), and a branch that waits for it is expensive to
     // get wrong.
-    if (static_cast<uint32_t>(c) <= ' ' && ((blank_or_line_end >> c) & 1u) != 0 && (c != '\n' || !s.semicolon_pending))
+    if (static_cast<uint32_t>(c) <= ' ' && ((BLANK_OR_LINE_END >> c) & 1u) != 0 && (c != '\n' || !s.semicolon_pending))
         [[unlikely]] {
         const bool pending = s.semicolon_pending;
         int64_t ls = s.line_start;
@@ -110,7 +110,7 @@ constexpr std::array<uint8_t, 128> fast_classes = make_fast_classes();
         for (;;) {
             if (p >= len) return false;
             const uint8_t b = src[p];
-            if ((char_classes[b] & Blank) == 0) {
+            if ((CHAR_CLASSES[b] & Blank) == 0) {
                 if (b != '\n' || pending) {
                     if (needs_decoding(b)) return false;
                     c = b;
@@ -196,8 +196,8 @@ constexpr std::array<uint8_t, 128> fast_classes = make_fast_classes();
         end = start + __builtin_ctz(~ascii_decimal_bytes(v));
     }
 #endif
-    while (end < len && mantissa_values[src[end]] < 10) end++;
-    if (end < len && number_continuations[src[end]]) [[unlikely]] return fast_number(src, len, start, false);
+    while (end < len && MANTISSA_VALUES[src[end]] < 10) end++;
+    if (end < len && NUMBER_CONTINUATIONS[src[end]]) [[unlikely]] return fast_number(src, len, start, false);
     return {end, K::Integer, true};
 }
 
@@ -205,7 +205,7 @@ constexpr std::array<uint8_t, 128> fast_classes = make_fast_classes();
 // operator `two`.
 [[gnu::always_inline]] inline Fast_Literal fast_long_operator(const uint8_t* src, int64_t len, int64_t start, int8_t two) {
     const uint8_t third = start + 2 < len ? src[start + 2] : 0;
-    const int8_t three = operator_tables.three[static_cast<size_t>(two)][follower_classes[third]];
+    const int8_t three = OPERATOR_TABLES.three[static_cast<size_t>(two)][FOLLOWER_CLASSES[third]];
     return {start + 2 + (three != 0), static_cast<Token_Kind>(three != 0 ? three : two), true};
 }
 
@@ -297,7 +297,7 @@ Token scan(Scan_State& s) {
         }
         case Fast_Operator: {
             const uint8_t second = start + 1 < len ? src[start + 1] : 0;
-            const int8_t two = operator_tables.two[static_cast<size_t>(c)][follower_classes[second]];
+            const int8_t two = OPERATOR_TABLES.two[static_cast<size_t>(c)][FOLLOWER_CLASSES[second]];
             if (two < 0) [[unlikely]] {
                 if (c == '/') return fast_comment(s, src, len, start, second);
                 if (c != '.') goto general;  // "#!"
@@ -311,7 +311,7 @@ Token scan(Scan_State& s) {
             // Most operators are one character: a branch here is predicted well
             // and lets the next token start before the tables are read.
             const Fast_Literal op = two != 0 ? fast_long_operator(src, len, start, two)
-                                             : Fast_Literal{start + 1, static_cast<Token_Kind>(operator_tables.one[static_cast<size_t>(c)]), true};
+                                             : Fast_Literal{start + 1, static_cast<Token_Kind>(OPERATOR_TABLES.one[static_cast<size_t>(c)]), true};
             kind = op.kind;
             end = op.end;
             break;
@@ -341,7 +341,7 @@ Token scan(Scan_State& s) {
         const Token token{kind, text_of(src, start, end), Pos{s.source_path, start, s.line_number, start - s.line_start + 1}};
         move_to(s, end, next, after);
         if (s.scan_options.has(Scan_Option::Auto_Semicolons)) {
-            s.semicolon_pending = pending_after[s.semicolon_pending][static_cast<size_t>(kind)];
+            s.semicolon_pending = PENDING_AFTER[s.semicolon_pending][static_cast<size_t>(kind)];
         }
         return token;
     }

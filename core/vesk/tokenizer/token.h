@@ -47,11 +47,11 @@ static_assert(static_cast<int32_t>(Token_Kind::COUNT) == 118);
 static_assert(static_cast<int32_t>(Token_Kind::B_Custom_Keyword_Begin) == 119);
 
 /// Number of kinds that have an entry in `tokens`.
-inline constexpr size_t token_kind_count = static_cast<size_t>(Token_Kind::COUNT);
+inline constexpr size_t TOKEN_KIND_COUNT = static_cast<size_t>(Token_Kind::COUNT);
 
 /// Display text of every kind below `COUNT`, indexed by kind (markers have the
 /// empty text). The parser indexes it directly to name a token in a message.
-inline constexpr std::string_view tokens[token_kind_count] = {
+inline constexpr std::string_view tokens[TOKEN_KIND_COUNT] = {
 #define VESK_TOKEN(name, number, text) text,
 #include "core/vesk/tokenizer/token_kinds.def"
 #undef VESK_TOKEN

@@ -22,8 +22,8 @@ namespace {
 
 // Levels of the operators whose level does not depend on the state; every
 // other kind is 0. Ranges (2) and `in`/`not_in` (6) are decided in `token_precedence`.
-constexpr std::array<int8_t, vesk_tokenizer::token_kind_count> FIXED_LEVELS = [] {
-    std::array<int8_t, vesk_tokenizer::token_kind_count> levels{};
+constexpr std::array<int8_t, vesk_tokenizer::TOKEN_KIND_COUNT> FIXED_LEVELS = [] {
+    std::array<int8_t, vesk_tokenizer::TOKEN_KIND_COUNT> levels{};
     auto set = [&levels](int8_t level, std::initializer_list<Token_Kind> kinds) {
         for (Token_Kind k : kinds) levels[static_cast<size_t>(k)] = level;
     };

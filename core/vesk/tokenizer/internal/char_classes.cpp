@@ -35,7 +35,7 @@ bool is_unicode_letter(int32_t r) {
 
 bool is_letter(int32_t r) {
     if (r < 0) return false;
-    if (r < 0x100) return (char_classes[static_cast<size_t>(r)] & Letter) != 0;
+    if (r < 0x100) return (CHAR_CLASSES[static_cast<size_t>(r)] & Letter) != 0;
     if (r > 0xFFFF) return false;
     return is_unicode_letter(r);
 }

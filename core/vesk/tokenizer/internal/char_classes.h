@@ -9,7 +9,7 @@
 
 namespace vesk_tokenizer {
 
-/// Bits of `char_classes`.
+/// Bits of `CHAR_CLASSES`.
 enum Char_Class : uint8_t {
     Letter = 1,         ///< may start an identifier
     Digit = 2,          ///< may continue one
@@ -20,7 +20,7 @@ enum Char_Class : uint8_t {
     Line_End = 64,      ///< '\n'
 };
 
-/// Builds `char_classes`: Letter and Digit read a value as a code
+/// Builds `CHAR_CLASSES`: Letter and Digit read a value as a code
 /// point (Latin-1 for 0x80 and up); the others are byte classes of plain ASCII.
 constexpr std::array<uint8_t, 256> make_char_classes() {
     std::array<uint8_t, 256> t{};
@@ -47,7 +47,7 @@ constexpr std::array<uint8_t, 256> make_char_classes() {
     return t;
 }
 /// The class bits of every value below 0x100.
-inline constexpr std::array<uint8_t, 256> char_classes = make_char_classes();
+inline constexpr std::array<uint8_t, 256> CHAR_CLASSES = make_char_classes();
 
 /// Letters of identifiers: '_', ASCII and Latin-1 letters, and the Unicode
 /// letters of the Basic Multilingual Plane.
@@ -58,7 +58,7 @@ inline bool is_digit(int32_t r) { return r >= '0' && r <= '9'; }
 
 /// A character that may continue an identifier: a letter or an ASCII digit.
 inline bool is_ident_rune(int32_t r) {
-    if (r >= 0 && r < 0x100) return (char_classes[static_cast<size_t>(r)] & (Letter | Digit)) != 0;
+    if (r >= 0 && r < 0x100) return (CHAR_CLASSES[static_cast<size_t>(r)] & (Letter | Digit)) != 0;
     return is_letter(r);
 }
 

@@ -25,14 +25,14 @@ struct Fast_Literal {
     bool ok = false;
 };
 
-// Builds `simple_escapes` from the escape forms.
+// Builds `SIMPLE_ESCAPES` from the escape forms.
 constexpr std::array<bool, 256> make_simple_escapes() {
     std::array<bool, 256> t{};
     for (int32_t c = 0; c < 256; c++) t[static_cast<size_t>(c)] = escape_form(c).kind == Escape_Kind::Simple;
     return t;
 }
 /// Characters of the one-character escape sequences.
-inline constexpr std::array<bool, 256> simple_escapes = make_simple_escapes();
+inline constexpr std::array<bool, 256> SIMPLE_ESCAPES = make_simple_escapes();
 
 // Bytes that stand for themselves inside an interpreted string or a rune
 // (quotes aside): plain ASCII other than NUL, a line end and a backslash.
@@ -42,7 +42,7 @@ constexpr std::array<bool, 256> make_plain_literal_bytes() {
     return t;
 }
 /// Bytes that stand for themselves inside a string or a rune (quotes aside).
-inline constexpr std::array<bool, 256> plain_literal_bytes = make_plain_literal_bytes();
+inline constexpr std::array<bool, 256> PLAIN_LITERAL_BYTES = make_plain_literal_bytes();
 
 /// Width of the well-formed character whose first byte, at `p`, is not ASCII;
 /// 0 when decoding it would report something (ill-formed UTF-8, or a byte
@@ -57,7 +57,7 @@ inline constexpr std::array<bool, 256> plain_literal_bytes = make_plain_literal_
 [[gnu::always_inline]] inline int64_t fast_escape(const uint8_t* src, int64_t len, int64_t p) {
     if (p >= len) return -1;
     const uint8_t e = src[p];
-    if (simple_escapes[e]) return p + 1;
+    if (SIMPLE_ESCAPES[e]) return p + 1;
     const Escape_Form form = escape_form(e);
     if (form.kind != Escape_Kind::Numeric) return -1;
     p += form.prefixed;
@@ -75,7 +75,7 @@ inline constexpr std::array<bool, 256> plain_literal_bytes = make_plain_literal_
 [[gnu::always_inline]] inline Fast_Literal fast_string(const uint8_t* src, int64_t len, int64_t start) {
     int64_t p = start + 1;
     for (;;) {
-        while (p < len && plain_literal_bytes[src[p]] && src[p] != '"') p++;
+        while (p < len && PLAIN_LITERAL_BYTES[src[p]] && src[p] != '"') p++;
         if (p >= len) return {};
         const uint8_t b = src[p];
         if (b == '"') return {p + 1, Token_Kind::String, true};
@@ -104,7 +104,7 @@ inline constexpr std::array<bool, 256> plain_literal_bytes = make_plain_literal_
         const int64_t width = quiet_char_width(src, len, p);
         if (width == 0) return {};
         p += width;
-    } else if (plain_literal_bytes[b] && b != '\'') {
+    } else if (PLAIN_LITERAL_BYTES[b] && b != '\'') {
         p += 1;
     } else {
         return {};
@@ -177,7 +177,7 @@ constexpr std::array<uint8_t, 256> make_mantissa_values() {
     return t;
 }
 /// Values of bytes as digits of a mantissa.
-inline constexpr std::array<uint8_t, 256> mantissa_values = make_mantissa_values();
+inline constexpr std::array<uint8_t, 256> MANTISSA_VALUES = make_mantissa_values();
 
 // Bytes after a run of decimal digits that may continue a number: a point and
 // the letters (exponents, suffixes, base prefixes).
@@ -189,14 +189,14 @@ constexpr std::array<bool, 256> make_number_continuations() {
     return t;
 }
 /// Bytes that may continue a number after its decimal digits.
-inline constexpr std::array<bool, 256> number_continuations = make_number_continuations();
+inline constexpr std::array<bool, 256> NUMBER_CONTINUATIONS = make_number_continuations();
 
 /// A numeric literal from `p`: its first digit, or with `seen_decimal_point`
 /// the digit after a leading '.'.
 [[gnu::always_inline]] inline Fast_Literal fast_number(const uint8_t* src, int64_t len, int64_t p, bool seen_decimal_point) {
     auto at = [src, len](int64_t i) __attribute__((always_inline)) -> uint8_t { return i < len ? src[i] : 0; };
     auto mantissa = [&](uint32_t base) __attribute__((always_inline)) {
-        while (mantissa_values[at(p)] < base) p++;
+        while (MANTISSA_VALUES[at(p)] < base) p++;
     };
     Token_Kind kind = Token_Kind::Integer;
     auto exponent = [&]() __attribute__((always_inline)) {

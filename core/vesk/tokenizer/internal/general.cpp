@@ -28,7 +28,7 @@ using K = Token_Kind;
     // blanks and line ends are single ASCII bytes.
     const uint8_t skipped = s.semicolon_pending ? Blank : (Blank | Line_End);
     const int32_t first = s.current_rune;
-    if (first < 0 || first >= 0x80 || (char_classes[static_cast<size_t>(first)] & skipped) == 0) return;
+    if (first < 0 || first >= 0x80 || (CHAR_CLASSES[static_cast<size_t>(first)] & skipped) == 0) return;
     const auto* src = reinterpret_cast<const uint8_t*>(s.source.data());
     const auto len = static_cast<int64_t>(s.source.size());
     int64_t p = s.next_offset;  // where the character after the one being left starts
@@ -42,7 +42,7 @@ using K = Token_Kind;
         }
         if (p >= len) break;
         const uint8_t b = src[p];
-        if ((char_classes[b] & skipped) == 0) {
+        if ((CHAR_CLASSES[b] & skipped) == 0) {
             s.line_start = line_start;
             s.line_number = line_number;
             s.rune_offset = p;
@@ -110,7 +110,7 @@ inline void skip_run(Scan_State& s) {
 // ---- Operators -----------------------------------------------------------------------
 
 // The class of a character as the follower of an operator's first.
-inline size_t follower_of(int32_t r) { return static_cast<uint32_t>(r) < 0x80 ? follower_classes[static_cast<size_t>(r)] : 0; }
+inline size_t follower_of(int32_t r) { return static_cast<uint32_t>(r) < 0x80 ? FOLLOWER_CLASSES[static_cast<size_t>(r)] : 0; }
 
 // An operator or punctuation from the current character, by longest match in
 // the operator tables; what starts like one but is a comment ("//", "/*",
@@ -118,8 +118,8 @@ inline size_t follower_of(int32_t r) { return static_cast<uint32_t>(r) < 0x80 ? 
 Token_Kind scan_operator(Scan_State& s, std::string_view& text) {
     const auto c = static_cast<size_t>(s.current_rune);
     advance_rune(s);
-    const int8_t two = operator_tables.two[c][follower_of(s.current_rune)];
-    if (two == not_an_operator) {
+    const int8_t two = OPERATOR_TABLES.two[c][follower_of(s.current_rune)];
+    if (two == NOT_AN_OPERATOR) {
         if (c == '.') {
             const Number_Result n = scan_number(s, true);
             text = n.text;
@@ -128,9 +128,9 @@ Token_Kind scan_operator(Scan_State& s, std::string_view& text) {
         text = scan_comment(s);
         return K::Comment;
     }
-    if (two == 0) return static_cast<Token_Kind>(operator_tables.one[c]);
+    if (two == 0) return static_cast<Token_Kind>(OPERATOR_TABLES.one[c]);
     advance_rune(s);
-    const int8_t three = operator_tables.three[static_cast<size_t>(two)][follower_of(s.current_rune)];
+    const int8_t three = OPERATOR_TABLES.three[static_cast<size_t>(two)][follower_of(s.current_rune)];
     if (three == 0) return static_cast<Token_Kind>(two);
     advance_rune(s);
     return static_cast<Token_Kind>(three);
@@ -245,7 +245,7 @@ Token scan_general(Scan_State& s) {
             text = scan_rune(s);
             break;
         default:
-            if (c >= 0 && c < 0x80 && operator_tables.one[static_cast<size_t>(c)] != 0) {
+            if (c >= 0 && c < 0x80 && OPERATOR_TABLES.one[static_cast<size_t>(c)] != 0) {
                 kind = scan_operator(s, text);
                 break;
             }

@@ -4,7 +4,7 @@ namespace vesk_tokenizer {
 
 Token_Kind keyword_kind(std::string_view text) {
     if (text.size() <= MAX_KEYWORD_SIZE) {
-        const int32_t k = block_keywords.kind[block_keyword_slot(first_eight_bytes(text), block_keywords.multiplier)];
+        const int32_t k = BLOCK_KEYWORDS.kind[block_keyword_slot(first_eight_bytes(text), BLOCK_KEYWORDS.multiplier)];
         if (k != static_cast<int32_t>(Token_Kind::Ident) && tokens[k] == text) return static_cast<Token_Kind>(k);
     }
     for (int64_t i = 0; i < custom_keyword_tokens.len; i++) {

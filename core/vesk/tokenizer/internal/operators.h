@@ -15,38 +15,38 @@ namespace vesk_tokenizer {
 
 /// The characters that may follow the first of an operator ('0' stands for
 /// every digit); class i + 1 is the character at i, class 0 all others.
-inline constexpr std::string_view operator_followers = "=+->%&~|<.*/!0";
+inline constexpr std::string_view OPERATOR_FOLLOWERS = "=+->%&~|<.*/!0";
 
-/// Builds `follower_classes`.
+/// Builds `FOLLOWER_CLASSES`.
 constexpr std::array<uint8_t, 256> make_follower_classes() {
     std::array<uint8_t, 256> t{};
-    for (size_t i = 0; i < operator_followers.size(); i++) t[static_cast<uint8_t>(operator_followers[i])] = static_cast<uint8_t>(i + 1);
+    for (size_t i = 0; i < OPERATOR_FOLLOWERS.size(); i++) t[static_cast<uint8_t>(OPERATOR_FOLLOWERS[i])] = static_cast<uint8_t>(i + 1);
     for (int c = '1'; c <= '9'; c++) t[static_cast<size_t>(c)] = t['0'];
     return t;
 }
 /// The class of every byte as a follower.
-inline constexpr std::array<uint8_t, 256> follower_classes = make_follower_classes();
+inline constexpr std::array<uint8_t, 256> FOLLOWER_CLASSES = make_follower_classes();
 /// The number of follower classes, rounded up.
-inline constexpr size_t follower_count = 16;
-static_assert(operator_followers.size() < follower_count);
+inline constexpr size_t FOLLOWER_COUNT = 16;
+static_assert(OPERATOR_FOLLOWERS.size() < FOLLOWER_COUNT);
 
 /// A second character that makes the token something else than an operator:
 /// a comment ("//", "/*", "#!") or a number (".5").
-inline constexpr int8_t not_an_operator = -1;
+inline constexpr int8_t NOT_AN_OPERATOR = -1;
 
 /// The kinds of the operators of one, two and three characters. A kind of 0
 /// in `one` marks a character that starts no operator, in `two` and `three`
 /// a follower that makes no longer operator.
 struct Operator_Tables {
     std::array<int8_t, 128> one{};                                 ///< first character -> kind
-    std::array<std::array<int8_t, follower_count>, 128> two{};    ///< first, class of second -> kind
-    std::array<std::array<int8_t, follower_count>, 128> three{};  ///< kind of two, class of third -> kind
+    std::array<std::array<int8_t, FOLLOWER_COUNT>, 128> two{};    ///< first, class of second -> kind
+    std::array<std::array<int8_t, FOLLOWER_COUNT>, 128> three{};  ///< kind of two, class of third -> kind
 };
 
 /// The follower class of a character.
-constexpr uint8_t follower(char c) { return follower_classes[static_cast<uint8_t>(c)]; }
+constexpr uint8_t follower(char c) { return FOLLOWER_CLASSES[static_cast<uint8_t>(c)]; }
 
-/// Builds `operator_tables` from the operator texts of the kind table.
+/// Builds `OPERATOR_TABLES` from the operator texts of the kind table.
 constexpr Operator_Tables make_operator_tables() {
     using K = Token_Kind;
     Operator_Tables t{};
@@ -68,14 +68,14 @@ constexpr Operator_Tables make_operator_tables() {
         t.three[static_cast<size_t>(prefix)][follower(text[2])] = static_cast<int8_t>(k);
     }
     t.one['\n'] = static_cast<int8_t>(K::Semicolon);  // only met while a semicolon is pending
-    t.two['/'][follower('/')] = not_an_operator;
-    t.two['/'][follower('*')] = not_an_operator;
-    t.two['#'][follower('!')] = not_an_operator;
-    t.two['.'][follower('0')] = not_an_operator;
+    t.two['/'][follower('/')] = NOT_AN_OPERATOR;
+    t.two['/'][follower('*')] = NOT_AN_OPERATOR;
+    t.two['#'][follower('!')] = NOT_AN_OPERATOR;
+    t.two['.'][follower('0')] = NOT_AN_OPERATOR;
     return t;
 }
 /// The operator tables.
-inline constexpr Operator_Tables operator_tables = make_operator_tables();
+inline constexpr Operator_Tables OPERATOR_TABLES = make_operator_tables();
 static_assert(static_cast<int32_t>(Token_Kind::B_Operator_End) < 128, "operator kinds are stored in int8_t");
 
 /// True when every prefix of every operator is an operator too, which the
@@ -83,8 +83,8 @@ static_assert(static_cast<int32_t>(Token_Kind::B_Operator_End) < 128, "operator 
 constexpr bool prefixes_are_operators() {
     for (int32_t k = static_cast<int32_t>(Token_Kind::B_Operator_Begin) + 1; k < static_cast<int32_t>(Token_Kind::B_Operator_End); k++) {
         const std::string_view text = tokens[k];
-        if (text.size() >= 2 && operator_tables.one[static_cast<size_t>(text[0])] <= 0) return false;
-        if (text.size() == 3 && operator_tables.two[static_cast<size_t>(text[0])][follower(text[1])] <= 0) return false;
+        if (text.size() >= 2 && OPERATOR_TABLES.one[static_cast<size_t>(text[0])] <= 0) return false;
+        if (text.size() == 3 && OPERATOR_TABLES.two[static_cast<size_t>(text[0])][follower(text[1])] <= 0) return false;
         if (text.size() > 3) return false;
     }
     return true;

@@ -52,7 +52,7 @@ inline int64_t end_of_ascii_ident_run(const uint8_t* src, int64_t p, int64_t len
         p += 16;
     }
 #endif
-    while (p < len && (char_classes[src[p]] & Ascii_Ident) != 0) p++;
+    while (p < len && (CHAR_CLASSES[src[p]] & Ascii_Ident) != 0) p++;
     return p;
 }
 
@@ -74,7 +74,7 @@ inline int64_t end_of_comment_text(const uint8_t* src, int64_t p, int64_t len) {
         p += 16;
     }
 #endif
-    while (p < len && (char_classes[src[p]] & cls) != 0) p++;
+    while (p < len && (CHAR_CLASSES[src[p]] & cls) != 0) p++;
     return p;
 }
 

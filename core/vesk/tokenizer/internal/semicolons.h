@@ -21,7 +21,7 @@ inline constexpr char AUTO_SEMICOLON_CHARS[] = "\n";
 inline std::string_view auto_semicolon_text() { return std::string_view(AUTO_SEMICOLON_CHARS, 1); }
 
 /// The flag after a token of kind k when it was `pending` before:
-/// `pending_after[pending][k]`. Rows of 128, so that indexing is a shift;
+/// `PENDING_AFTER[pending][k]`. Rows of 128, so that indexing is a shift;
 /// kinds from `COUNT` on (custom keywords among them) clear it.
 constexpr std::array<std::array<bool, 128>, 2> make_pending_after() {
     using K = Token_Kind;
@@ -37,12 +37,12 @@ constexpr std::array<std::array<bool, 128>, 2> make_pending_after() {
     return t;
 }
 /// The semicolon rules of every kind.
-inline constexpr std::array<std::array<bool, 128>, 2> pending_after = make_pending_after();
+inline constexpr std::array<std::array<bool, 128>, 2> PENDING_AFTER = make_pending_after();
 
 /// Applies the rule of `kind` to `s.semicolon_pending`.
 inline void update_semicolon_pending(Scan_State& s, Token_Kind kind) {
     const auto k = static_cast<size_t>(kind);
-    s.semicolon_pending = k < pending_after[0].size() && pending_after[s.semicolon_pending][k];
+    s.semicolon_pending = k < PENDING_AFTER[0].size() && PENDING_AFTER[s.semicolon_pending][k];
 }
 
 }  // namespace vesk_tokenizer
