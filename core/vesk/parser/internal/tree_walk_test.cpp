@@ -177,7 +177,7 @@ walk_all :: proc(p: ^Point(int), s: []int, m: Grid, o: Maybe(int)) -> (int, bool
 	flag := .Red
 	same := -(value)
 	chosen := value if same > 0 else 1
-	when_chosen := 1 when ODIN_OS == .Linux else 2
+	when_chosen := 1 when TARGET_OS == .Linux else 2
 	fallback := o.? or_else 3
 	asserted := o.(int)
 	deref := p^
@@ -209,7 +209,7 @@ walk_all :: proc(p: ^Point(int), s: []int, m: Grid, o: Maybe(int)) -> (int, bool
 	kind: switch v in o {
 	case int:
 	}
-	when ODIN_OS == .Linux {
+	when TARGET_OS == .Linux {
 	} else {
 	}
 	block: {
