@@ -123,7 +123,7 @@ void BM_Parse_Expressions(benchmark::State& state) {
                 runtime::mem_free_all(runtime::arena_allocator(arena));
             }
             state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(src.size()));
-            state.counters["CORPUS_BYTES"] = static_cast<double>(src.size());
+            state.counters["corpus_bytes"] = static_cast<double>(src.size());
         }
     }
     runtime::arena_destroy(arena);

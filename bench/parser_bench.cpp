@@ -105,7 +105,7 @@ void parse_file_case(benchmark::State& state, bool tracked) {
         memory.reset();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(src.size()));
-    state.counters["CORPUS_BYTES"] = static_cast<double>(src.size());
+    state.counters["corpus_bytes"] = static_cast<double>(src.size());
     // Nanoseconds per source byte: flat across the sizes when the cost is linear.
     state.counters["ns_per_byte"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * static_cast<double>(src.size()) * 1e-9,

@@ -84,7 +84,7 @@ void BM_Tokenize_Corpus(benchmark::State& state) {
 
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(src.size()));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * tokens);
-    state.counters["CORPUS_BYTES"] = static_cast<double>(src.size());
+    state.counters["corpus_bytes"] = static_cast<double>(src.size());
     state.counters["tokens"] = static_cast<double>(tokens);
     state.counters["allocs_per_scan"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
