@@ -44,9 +44,6 @@ constexpr int64_t LOG_QUEUE_CAPACITY = 64;
 constexpr int64_t FAILED_INDICES_CAPACITY = 64;
 constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";
 constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
-/// The whole terminal state a run changes, put back.
-constexpr std::string_view WRAP_ON_AND_SHOW_CURSOR = "\x1b[?7h\x1b[?25h";
-static_assert(WRAP_ON_AND_SHOW_CURSOR.substr(0, WRAP_ON.size()) == WRAP_ON);
 
 /// Runs whose workers could not all be stopped. Their records stay allocated
 /// (a still-running worker may touch them) and reachable from here.
@@ -257,7 +254,9 @@ void release_run(Run_State& run, bool workers_stopped) {
 void restore_terminal(Run_State& run) {
     const bool shown = runtime::write_string(run.out, SHOW_CURSOR);
     if ((!shown || isatty(STDOUT_FILENO) == 0) && isatty(STDERR_FILENO) != 0) {
-        runtime::write_string(run.err, WRAP_ON_AND_SHOW_CURSOR);
+        // The whole terminal state a run changes, put back.
+        runtime::write_string(run.err, WRAP_ON);
+        runtime::write_string(run.err, SHOW_CURSOR);
     }
 }
 

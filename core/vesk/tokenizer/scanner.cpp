@@ -338,7 +338,7 @@ Token scan(Scan_State& s) {
         int32_t next;
         int64_t after;
         if (!plain_next(src, len, end, next, after)) goto general;
-        const Token token{kind, text_of(src, start, end), Pos{s.source_path, start, s.line_number, start - s.line_start + 1}};
+        const Token token{kind, text_of(src, start, end), pos_on_line(s, start)};
         move_to(s, end, next, after);
         if (s.scan_options.has(Scan_Option::Auto_Semicolons)) {
             s.semicolon_pending = PENDING_AFTER[s.semicolon_pending][static_cast<size_t>(kind)];

@@ -247,8 +247,8 @@ vesk_ast::Case_Clause* parse_case_clause(Parse_State& p, bool in_type_switch);
 // ---- Types and bodies (type.cpp, body.cpp) ------------------------------------------
 
 /// An operand and its postfix forms where a type may stand (`types_allowed`
-/// and `inside_type` set, `expression_depth` -1, so no compound literal follows). Nil, with
-/// nothing consumed or reported, when no operand starts here.
+/// and `inside_type` set, `expression_depth` -1, so no compound literal
+/// follows). Nil, with nothing consumed or reported, when no operand starts here.
 vesk_ast::Expr* parse_type_or_ident(Parse_State& p);
 
 /// A type; never nil. Where none starts, "expected a type" is reported and a

@@ -1,8 +1,9 @@
 #pragma once
 // Guards for the state fields that a construct changes for its own duration
 // (`expression_depth`, `ranges_allowed`, `in_operator_allowed`, `types_allowed`,
-// `inside_type`, `inside_foreign_block`, `enclosing_procedure`) and for the look-ahead: the
-// old value comes back when the guard goes out of scope, on every path out.
+// `inside_type`, `inside_foreign_block`, `enclosing_procedure`) and for the
+// look-ahead: the old value comes back when the guard goes out of scope, on
+// every path out.
 //
 //     Field_Guard depth(p.expression_depth, int64_t{-1});   // header parsed at -1
 //     Field_Guard ranges(p.ranges_allowed, true);
